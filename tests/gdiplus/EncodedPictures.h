@@ -477,12 +477,15 @@ inline TAbbreviatedJpeg AbbreviatedJpeg(const Bytes& jpeg, int copies = 1) {
 // table written `tableCopies` times over; the tiles' offsets and byte counts
 // are 16-bit values. A file of four bytes a tile and the tables: tens of
 // thousands of tiny pieces, each of which a decoder sets up anew, and
-// tables that every piece's decoder would read again.
-inline Bytes SharedTileJpegTiff(int w, int h, int tile, int tableCopies) {
+// tables that every piece's decoder would read again. With `scans` more
+// than one, the stream is progressive in that many scans (its DC, then the
+// first AC coefficient again and again): each scan set up anew too.
+inline Bytes SharedTileJpegTiff(int w, int h, int tile, int tableCopies, int scans = 1) {
   const TAbbreviatedJpeg jpeg = AbbreviatedJpeg(
-      EncodeJpeg(tile, tile, {false, true, 90, true}, [tile](int, std::uint8_t* row) {
-        std::fill(row, row + static_cast<size_t>(tile) * 3, std::uint8_t{0x60});
-      }),
+      scans > 1 ? FlatJpegOfBandScans(tile, tile, scans, 1)
+                : EncodeJpeg(tile, tile, {false, true, 90, true}, [tile](int, std::uint8_t* row) {
+                    std::fill(row, row + static_cast<size_t>(tile) * 3, std::uint8_t{0x60});
+                  }),
       tableCopies);
   TStripTiffOptions options{8, 1, 7, 1, 0};
   options.tileWidth = options.tileLength = static_cast<std::uint32_t>(tile);
@@ -547,6 +550,18 @@ inline Bytes CutInLastRow(int w, int h, TJpegOptions options, std::uint8_t marke
   Bytes out(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
   out.insert(out.end(), {0xFF, marker});
   return out;
+}
+
+// A w x 128 grey TIFF of two 64-row strips of arithmetic-coded grain with
+// a restart every MCU row: the second whole (marker 0), or cut `into` of the
+// way through its last restart interval and closed with the marker given.
+inline Bytes TwoArithmeticStrips(int w, double into, std::uint8_t marker) {
+  TJpegOptions options{false, true, 90, true, true};
+  options.restartInterval = static_cast<unsigned>(w / 8);
+  const Bytes first = EncodeJpeg(w, 64, options, Grain(w));
+  TStripTiffOptions strips{8, 1, 7, 1, 0};
+  strips.rowsPerStrip = 64;
+  return TiffOfPieces(w, 128, strips, {first, marker == 0 ? first : CutInLastRow(w, 64, options, marker, into)});
 }
 
 // A zlib stream of nothing: a deflated strip (or a PixarLog one) whose

@@ -401,20 +401,6 @@ TEST(PictureReaders, EveryReaderEndsNormallyWithinTheMemoryLimit) {
 
 namespace {
 
-// A page of two 64-row strips of arithmetic-coded grain, w wide, with a
-// restart every MCU row: the second whole, or cut `into` of the way
-// through its last restart interval and closed with the marker given.
-encoded::Bytes TwoArithmeticStrips(int w, double into, std::uint8_t marker) {
-  encoded::TJpegOptions options = WithRestarts(static_cast<unsigned>(w / 8));
-  options.grey = true;
-  const encoded::Bytes first = encoded::EncodeJpeg(w, 64, options, encoded::Grain(w));
-  const encoded::Bytes second =
-      marker == 0 ? first : encoded::CutInLastRow(w, 64, options, marker, into);
-  encoded::TStripTiffOptions strips{8, 1, 7, 1, 0};
-  strips.rowsPerStrip = 64;
-  return encoded::TiffOfPieces(w, 128, strips, {first, second});
-}
-
 // Each reader of a picture given that picture, or refusing it.
 void ExpectEveryReader(const std::string& path, bool gives) {
   for (const auto& [reader, read] : pictures::Readers()) {
@@ -439,14 +425,14 @@ TEST(PictureReaders, AnArithmeticPieceCutInItsLastRowIsRefusedAtEveryWidth) {
         SCOPED_TRACE(std::to_string(w) + " wide, cut " + std::to_string(into) + " in, closed with " +
                      std::to_string(marker));
         const std::string path = scratch.Sub("cut.tif");
-        const encoded::Bytes bytes = TwoArithmeticStrips(w, into, marker);
+        const encoded::Bytes bytes = encoded::TwoArithmeticStrips(w, into, marker);
         testsupport::WriteBytes(path, std::string(bytes.begin(), bytes.end()));
         ExpectEveryReader(path, false);
       }
   for (const int w : {16, 64, 1024}) {
     SCOPED_TRACE(std::to_string(w) + " wide, whole");
     const std::string path = scratch.Sub("whole.tif");
-    const encoded::Bytes bytes = TwoArithmeticStrips(w, 0, 0);
+    const encoded::Bytes bytes = encoded::TwoArithmeticStrips(w, 0, 0);
     testsupport::WriteBytes(path, std::string(bytes.begin(), bytes.end()));
     ExpectEveryReader(path, true);
   }
