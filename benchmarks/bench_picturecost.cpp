@@ -385,9 +385,9 @@ std::vector<Picture> Pictures() {
       {"jpeg-tiles-64-scans-30-7936.tif", AsBytes(encoded::SharedTileJpegTiff(7936, 7936, 64, 1, 30))},
       {"jpeg-tiles-32-scans-8-7936.tif", AsBytes(encoded::SharedTileJpegTiff(7936, 7936, 32, 1, 8))},
       // Grey tiles of 16 x 16 each naming a stream of its own, as many as
-      // a file under 1 MB holds (flat: 30 bytes a tile).
-      {"jpeg-tiles-16-own-streams-2800.tif", AsBytes(encoded::TiledJpegTiff(2800, 2800, 16, true, [](int, std::uint8_t* row) {
-         std::fill(row, row + 2800 * 3, std::uint8_t{0x60});
+      // a file under 1 MB holds (flat: about 58 bytes a tile).
+      {"jpeg-tiles-16-own-streams-1920.tif", AsBytes(encoded::TiledJpegTiff(1920, 1920, 16, true, [](int, std::uint8_t* row) {
+         std::fill(row, row + 1920 * 3, std::uint8_t{0x60});
        }))},
       // JPEG pieces of grain cut 10 to 95 % into their last row, a restart
       // every MCU row, the second of two 64-row strips, narrow or wide.

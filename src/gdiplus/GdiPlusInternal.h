@@ -314,8 +314,8 @@ JpegScanCost WeighJpegScans(const std::uint8_t* data, size_t size);
 // of 245,025 tiles of 16 x 16 that all name one stream (read reduced):
 // about 2.7 us a piece. Each further scan of a piece costs its decoder a
 // scan's set-up again (its header read, its tables made, its blocks
-// started): measured on 16 x 16 tiles that all name one progressive
-// stream, about JpegScanSetUpWork.
+// started): about 0.7 us, measured on 61,504 tiles of 32 x 32 that all
+// name one stream of 8 scans against one of a single scan.
 constexpr std::uint64_t JpegPieceSetUpWork = 3000;
 constexpr std::uint64_t JpegScanSetUpWork = 1000;
 // A page of tiny pieces costs that for each, whatever their pixels, and
