@@ -328,7 +328,8 @@ TEST(PictureReaders, EveryReaderEndsNormallyWithinTheMemoryLimit) {
       // tables are written 2,456 times over (700 KB), 15,376 of 64 x 64 with
       // 900 KB of tables (read once, not for each tile); 245,025 grey tiles
       // of 16 x 16, whose decoders' set-up asks more than their
-      // coefficients allow.
+      // coefficients allow and their one stored stream pays for (a page of
+      // as many tiles each stored on its own reads: see below).
       {"jpeg-tiles-32-tables-700k-7936.tif", encoded::SharedTileJpegTiff(7936, 7936, 32, 2456), true, true},
       {"jpeg-tiles-64-tables-900k-7936.tif", encoded::SharedTileJpegTiff(7936, 7936, 64, 3158), true, true},
       {"jpeg-tiles-16-7920.tif", encoded::SharedTileJpegTiff(7920, 7920, 16, 1), false, true},
