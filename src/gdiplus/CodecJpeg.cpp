@@ -910,8 +910,8 @@ bool IsOverScanLimits(const JpegScanCost& cost) {
   if (cost.scans > JpegScanLimit) return true;
   if (cost.coefficients > 0 && cost.work > cost.coefficients * JpegScanWorkLimit) return true;
   const std::uint64_t limit = GdipGetPictureSizeLimit();
-  // The set-up of a picture's pieces with their scans' work.
-  // (beyond the scans' work, what the pieces' stored bytes pay for).
+  // The set-up of a picture's pieces with their scans' work: what the
+  // coefficients allow, and the set-up the pieces' stored bytes pay for.
   const std::uint64_t most = std::max(cost.coefficients, limit);
   const std::uint64_t paid = std::min(cost.storedBytes, UINT64_MAX / 4 / JpegSetUpWorkPerStoredByte);
   if (cost.setUpWork > 0 && most <= UINT64_MAX / 4 / JpegScanWorkLimit) {
