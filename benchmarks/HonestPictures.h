@@ -2,7 +2,8 @@
 // Honest pictures of the picture size limit, of the kinds that cost their
 // decoders the most a pixel: a Paeth-filtered PNG, a 16-bit PNG, a 16-bit
 // LZW TIFF, progressive JPEGs (arithmetic coded; 4:4:4 at quality 92, as a
-// photo editor exports), 32-bit and 24-bit BMPs and a GIF. Each is made in
+// photo editor exports), 32-bit and 24-bit BMPs, a GIF, and pages in JPEG
+// tiles of every size, grey and colour. Each is made in
 // memory from a noisy pattern, as grainy as a photo (a smooth picture under
 // noise that defeats the compressors' matches), so that its decoding costs
 // what a real photo's does. Header only; no state of its own.
@@ -203,6 +204,17 @@ inline Bytes Gif(int w, int h) {
   return out;
 }
 
+// A page in JPEG tiles of `tile` x `tile` as libtiff's JPEG codec writes
+// it (tiffcp -c jpeg:90 -t, an image library's tiled save): grey, or YCbCr
+// with the colour halved both ways, each tile a stream of its own.
+inline Bytes TiledJpegTiff(int w, int h, int tile, bool grey) {
+  TGrain grain(w, h);
+  return costly::AsBytes(encoded::TiledJpegTiff(w, h, tile, grey, [&](int y, std::uint8_t* row) {
+    for (int x = 0; x < w; ++x)
+      for (int k = 0; k < 3; ++k) row[x * 3 + k] = std::uint8_t(grain.Sample(x, y, k) >> 8);
+  }));
+}
+
 // The pictures, with the pixels each declares.
 struct TPicture {
   std::string name;
@@ -222,6 +234,19 @@ inline const std::vector<TPicture>& Pictures() {
       {"honest-argb32-8192.bmp", 8192ull * 8192, [] { return Bmp(8192, 8192, 32); }},
       {"honest-rgb24-9248x6936.bmp", 9248ull * 6936, [] { return Bmp(9248, 6936, 24); }},
       {"honest-8192.gif", 8192ull * 8192, [] { return Gif(8192, 8192); }},
+      // Pages in JPEG tiles, grey and colour, of every tile size writers
+      // use: each tile's decoder is set up anew (grey tiles of 16 x 16 ask
+      // the most set-up for the least work).
+      {"honest-tiles-16-grey-8000.tif", 8000ull * 8000, [] { return TiledJpegTiff(8000, 8000, 16, true); }},
+      {"honest-tiles-16-grey-8000x7800.tif", 8000ull * 7800, [] { return TiledJpegTiff(8000, 7800, 16, true); }},
+      {"honest-tiles-16-colour-8000.tif", 8000ull * 8000, [] { return TiledJpegTiff(8000, 8000, 16, false); }},
+      {"honest-tiles-32-grey-8192.tif", 8192ull * 8192, [] { return TiledJpegTiff(8192, 8192, 32, true); }},
+      {"honest-tiles-32-colour-8192.tif", 8192ull * 8192, [] { return TiledJpegTiff(8192, 8192, 32, false); }},
+      {"honest-tiles-64-grey-8192.tif", 8192ull * 8192, [] { return TiledJpegTiff(8192, 8192, 64, true); }},
+      {"honest-tiles-64-colour-8192.tif", 8192ull * 8192, [] { return TiledJpegTiff(8192, 8192, 64, false); }},
+      {"honest-tiles-256-grey-8192.tif", 8192ull * 8192, [] { return TiledJpegTiff(8192, 8192, 256, true); }},
+      {"honest-tiles-256-colour-8192.tif", 8192ull * 8192, [] { return TiledJpegTiff(8192, 8192, 256, false); }},
+      {"honest-tiles-512-colour-8192.tif", 8192ull * 8192, [] { return TiledJpegTiff(8192, 8192, 512, false); }},
   };
   return pictures;
 }

@@ -378,6 +378,22 @@ std::vector<Picture> Pictures() {
       {"jpeg-tiles-32-tables-700k-7936.tif", AsBytes(encoded::SharedTileJpegTiff(7936, 7936, 32, 2456))},
       {"jpeg-tiles-64-tables-900k-7936.tif", AsBytes(encoded::SharedTileJpegTiff(7936, 7936, 64, 3158))},
       {"jpeg-tiles-16-7920.tif", AsBytes(encoded::SharedTileJpegTiff(7920, 7920, 16, 1))},
+      // The same naming one progressive stream of many scans (their work
+      // within what the tiles' coefficients allow), each scan set up anew.
+      {"jpeg-tiles-16-scans-36-7920.tif", AsBytes(encoded::SharedTileJpegTiff(7920, 7920, 16, 1, 36))},
+      {"jpeg-tiles-32-scans-30-7936.tif", AsBytes(encoded::SharedTileJpegTiff(7936, 7936, 32, 1, 30))},
+      {"jpeg-tiles-64-scans-30-7936.tif", AsBytes(encoded::SharedTileJpegTiff(7936, 7936, 64, 1, 30))},
+      {"jpeg-tiles-32-scans-8-7936.tif", AsBytes(encoded::SharedTileJpegTiff(7936, 7936, 32, 1, 8))},
+      // Grey tiles of 16 x 16 each naming a stream of its own, as many as
+      // a file under 1 MB holds (flat: about 58 bytes a tile).
+      {"jpeg-tiles-16-own-streams-1920.tif", AsBytes(encoded::TiledJpegTiff(1920, 1920, 16, true, [](int, std::uint8_t* row) {
+         std::fill(row, row + 1920 * 3, std::uint8_t{0x60});
+       }))},
+      // JPEG pieces of grain cut 10 to 95 % into their last row, a restart
+      // every MCU row, the second of two 64-row strips, narrow or wide.
+      {"cut-last-interval-10-64.tif", AsBytes(encoded::TwoArithmeticStrips(64, 0.1, 0xD9))},
+      {"cut-last-interval-95-64-rst7.tif", AsBytes(encoded::TwoArithmeticStrips(64, 0.95, 0xD7))},
+      {"cut-last-interval-50-1024.tif", AsBytes(encoded::TwoArithmeticStrips(1024, 0.5, 0xD9))},
       // JPEG pieces of grain cut inside their last MCU row and closed with a
       // marker (arithmetic coded, with restarts, progressive; Huffman coded),
       // each a TIFF's one strip of 1024 x 1024, and as a file.

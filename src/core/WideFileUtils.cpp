@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -532,6 +533,22 @@ bool WideFileExists(const UnicodeString& FileName) {
 bool WideDirectoryExists(const UnicodeString& Directory) {
   Integer attr = WideFileGetAttr(Directory);
   return attr != -1 && (attr & faDirectory);
+}
+
+bool WideFileNameIsNotText(const UnicodeString& FileName) {
+  const UnicodeString path = NormalizePathDelimiters(FileName);
+  const UnicodeString name = WideExtractFileName(path);
+  // Only a name read with bytes that are not text holds U+FFFD for them.
+  if (name.find(u'\uFFFD') == UnicodeString::npos) return false;
+  const UnicodeString folder = WideExtractFilePath(path);
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? "." : UTF8Encode(folder).c_str()), closedir);
+  if (!dir) return false;
+  while (const dirent* e = readdir(dir.get())) {
+    const std::string_view raw = e->d_name;
+    const UnicodeString read = UTF8ToString(raw);
+    if (read == name && std::string_view(UTF8Encode(read)) != raw) return true;
+  }
+  return false;
 }
 
 // ---- Folder search -------------------------------------------------------------------

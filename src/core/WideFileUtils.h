@@ -98,6 +98,12 @@ void WideFileClose(int Handle);
 Integer WideFileGetAttr(const UnicodeString& FileName);
 bool WideFileExists(const UnicodeString& FileName);       // exists and is not a folder
 bool WideDirectoryExists(const UnicodeString& Directory);  // exists and is a folder
+// Whether the path's last part stands for a name on disk that is not UTF-8
+// text (an old camera's or archive's Latin-1 name): its folder holds an
+// entry whose name is not UTF-8 and reads as that part (each byte that is
+// not text read as U+FFFD). Paths are text here, so such a file cannot be
+// opened by the path that names it.
+bool WideFileNameIsNotText(const UnicodeString& FileName);
 
 // ---- Folder search -------------------------------------------------------------------
 // File times: 100-ns ticks since 1601-01-01 UTC.

@@ -10,6 +10,9 @@
 #include <jpeglib.h>
 // After jpeglib.h: the error codes.
 #include <jerror.h>
+// After jpeglib.h: the decoder's modules, whose entropy decoder an
+// arithmetic-coded piece's reading watches.
+#include <jpegint.h>
 
 #include <algorithm>
 #include <climits>
@@ -34,26 +37,28 @@ void OnJpegMessage(j_common_ptr, int) {}
 void OnJpegOutput(j_common_ptr) {}
 
 // The source of a piece whose stream ending early is damage: its bytes in
-// place, and, when it is arithmetic-coded, kEndFill zero bytes before each
-// marker that ends coded data (a restart marker, the marker after a scan,
-// the end of the bytes). An arithmetic decoder that meets a marker takes
-// zeros for the data it still needs, and warns of nothing: an honest stream
-// leaves out its last bytes when they are zeros (the register it ends with,
-// and any zero bytes before it), so its decoder meets its marker a little
-// early by design, and a stream cut short and closed with a marker cannot
-// be told from one by where the marker is met. The zeros given here are
-// the ones the decoder would take; an honest stream's decoder needs a few
-// of them and then finds the marker past the rest (its marker reader warns
-// of them: JWRN_EXTRANEOUS_DATA), while a cut one's decoder runs through
-// them all into the marker. kEndFill bounds the zero bytes an honest stream
-// may leave out: its last rows flat, their symbols nearly all the likelier
-// ones, leave a few zero bytes (a page of grain with a flat bottom: 5 to 9
-// bytes at 1024 x 1024, 17 to 41 at 8192 x 8192; a photo's texture 1 to
-// 4), and a cut leaves out what the rows after it take (half an MCU row
-// of grain 64 pixels wide: 82 bytes, one 1024 wide: 1,380). A cut that
-// takes away less (a flat picture's rows) decodes to the picture it was.
-constexpr size_t kEndFill = 64;
-const std::uint8_t kZeros[kEndFill] = {};
+// place, and, when it is arithmetic-coded, zero bytes for as long as its
+// decoder asks for data at a marker that ends coded data (a restart marker,
+// the marker after a scan, the end of the bytes). An arithmetic decoder
+// that meets a marker takes zeros for the data it still needs, and warns of
+// nothing: an honest stream leaves out its last bytes when they are zeros,
+// so its decoder meets its marker a little early by design, and a stream
+// cut short and closed with a marker is an honest coding of the picture
+// its zeros decode to (the coder keeps no check). What tells them apart is
+// how much of the zeros the decoder needs, counted for the units (MCUs) it
+// decodes from them: an honest stream leaves out what its decoder's
+// register holds beyond its last units (up to 3 bytes: 1 to 3 over 4,160
+// ends of grain, 16 to 1,024 pixels wide) and, where its last units are
+// flat, their likeliest symbols (a byte for 100 to 2,500 units of a flat
+// bottom), while a cut one's decoder makes up the rest of its row from
+// zeros, 5 to 1,500 bytes of them (grain 64 to 1,024 pixels wide cut 10 to
+// 95 % into its last row). A cut that takes away no more than the
+// register's bytes (the last unit or two of a row of grain 16 pixels
+// wide) decodes from zeros as an honest stream does, and is read.
+constexpr std::uint64_t kRegisterBytes = 3;
+constexpr std::uint64_t kFlatUnitsPerByte = 32;
+constexpr size_t kFillChunk = 64;
+const std::uint8_t kZeros[kFillChunk] = {};
 
 struct EndSource {
   jpeg_source_mgr pub{};
@@ -61,14 +66,22 @@ struct EndSource {
   size_t size = 0;
   size_t at = 0;  // the next byte to give
   enum class Part { Header, Scan, Fill, Plain } part = Part::Header;
-  bool arithmetic = false;
+  // Set while the entropy decoder decodes a unit (not while it reads a
+  // restart marker): only then does a marker in coded data begin a fill.
+  bool decoding = false;
   size_t markerAt = 0;  // after the fill: where its marker starts
-  int fillMarker = 0;   // and the marker
-  // The markers met past a fill, and the fills whose rest the marker reader
-  // passed over: an honest decoder never meets the one without the other.
-  int markersPastFill = 0;
-  int fillsLeft = 0;
-  bool Cut() const { return markersPastFill > fillsLeft; }
+  // Of the fill under way: the zeros given, the zeros the decoder had
+  // taken when it ended its last unit, and the units it decoded taking them.
+  std::uint64_t given = 0, taken = 0, units = 0;
+  bool cut = false;  // a fill was taken as a cut stream's takes it
+  // The decoder is done with the fill under way (it reads the marker, or
+  // its rows wanted are out): weighs what it took of it.
+  void EndFill() {
+    if (part != Part::Fill) return;
+    if (taken > kRegisterBytes + units / kFlatUnitsPerByte) cut = true;
+    given = taken = units = 0;
+  }
+  bool Cut() const { return cut; }
 };
 
 // The next chunk of a piece's bytes: a header segment whole (the frame says
@@ -85,19 +98,24 @@ boolean FillEndSource(j_decompress_ptr cinfo) {
   };
   const std::uint8_t* d = s->data;
   const size_t size = s->size;
+  const auto fill = [&](size_t markerAt) {
+    s->part = EndSource::Part::Fill;
+    s->markerAt = markerAt;
+    s->given += kFillChunk;
+    return give(kZeros, kFillChunk);
+  };
   if (s->part == EndSource::Part::Fill) {
+    if (s->decoding) {
+      s->given += kFillChunk;
+      return give(kZeros, kFillChunk);
+    }
+    s->EndFill();
     s->part = EndSource::Part::Header;
     s->at = s->markerAt;
-    ++s->markersPastFill;
     if (s->at >= size) return give(kEnd, 2);
   }
   if (s->at >= size) {
-    if (s->arithmetic && s->part == EndSource::Part::Scan) {
-      s->part = EndSource::Part::Fill;
-      s->markerAt = size;
-      s->fillMarker = JPEG_EOI;
-      return give(kZeros, kEndFill);
-    }
+    if (s->decoding && s->part == EndSource::Part::Scan) return fill(size);
     WARNMS(cinfo, JWRN_JPEG_EOF);
     return give(kEnd, 2);
   }
@@ -123,8 +141,6 @@ boolean FillEndSource(j_decompress_ptr cinfo) {
       }
       end = std::min(size, from + 2 + ((size_t{d[from + 2]} << 8) | d[from + 3]));
     }
-    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (frame) s->arithmetic = marker >= 0xC9;
     if (marker == 0xDA || (marker >= JPEG_RST0 && marker <= 0xD7)) s->part = EndSource::Part::Scan;
     s->at = end;
     return give(d + from, end - from);
@@ -155,15 +171,8 @@ boolean FillEndSource(j_decompress_ptr cinfo) {
     s->at = i;
     return give(d + from, i - from);
   }
-  // At the marker: the fill first (arithmetic coding only).
-  if (s->arithmetic) {
-    s->part = EndSource::Part::Fill;
-    s->markerAt = from;
-    size_t k = from;
-    while (k < size && d[k] == 0xFF) ++k;
-    s->fillMarker = k < size ? d[k] : JPEG_EOI;
-    return give(kZeros, kEndFill);
-  }
+  // At the marker: the fill first, while the decoder wants coded data.
+  if (s->decoding) return fill(from);
   s->part = EndSource::Part::Header;
   return FillEndSource(cinfo);
 }
@@ -201,10 +210,70 @@ struct Decompressor {
   int countedScans = 0;
   bool buffered = false;  // held whole before its first row
   bool created = false;
+  // An arithmetic-coded piece's entropy decoder and marker reader, as the
+  // library made them (WatchDecoder).
+  boolean (*decodeUnit)(j_decompress_ptr, JBLOCKROW*) = nullptr;
+  void (*startPass)(j_decompress_ptr) = nullptr;
+  boolean (*readRestart)(j_decompress_ptr) = nullptr;
   ~Decompressor() {
     if (created) jpeg_destroy_decompress(&cinfo);
   }
 };
+
+void WatchDecoder(Decompressor* d);
+
+// The entropy decoder of an arithmetic-coded piece, watched for its
+// source (EndSource): whether it is decoding a unit, and what it took of a
+// fill by the end of each unit.
+boolean DecodeWatchedUnit(j_decompress_ptr cinfo, JBLOCKROW* blocks) {
+  auto* d = static_cast<Decompressor*>(cinfo->client_data);
+  EndSource& s = d->end;
+  s.decoding = true;
+  const boolean done = d->decodeUnit(cinfo, blocks);
+  s.decoding = false;
+  if (s.part == EndSource::Part::Fill) {
+    s.taken = s.given - s.pub.bytes_in_buffer;
+    ++s.units;
+  }
+  return done;
+}
+
+// Its reading of a restart marker (at the start of a unit) is not decoding.
+boolean ReadWatchedRestart(j_decompress_ptr cinfo) {
+  auto* d = static_cast<Decompressor*>(cinfo->client_data);
+  const bool decoding = d->end.decoding;
+  d->end.decoding = false;
+  const boolean read = d->readRestart(cinfo);
+  d->end.decoding = decoding;
+  return read;
+}
+
+// Each scan's start chooses the entropy decoder's unit decoder anew.
+void StartWatchedPass(j_decompress_ptr cinfo) {
+  auto* d = static_cast<Decompressor*>(cinfo->client_data);
+  d->startPass(cinfo);
+  WatchDecoder(d);
+}
+
+// Puts the watch on an arithmetic-coded piece's decoder once the library
+// has made it (before its first unit is decoded: at the first progress
+// call), and again at each scan's start.
+void WatchDecoder(Decompressor* d) {
+  jpeg_decompress_struct& c = d->cinfo;
+  if (!d->failAtEnd || !c.arith_code || !c.entropy || !c.marker) return;
+  if (c.entropy->decode_mcu != DecodeWatchedUnit) {
+    d->decodeUnit = c.entropy->decode_mcu;
+    c.entropy->decode_mcu = DecodeWatchedUnit;
+  }
+  if (c.entropy->start_pass != StartWatchedPass) {
+    d->startPass = c.entropy->start_pass;
+    c.entropy->start_pass = StartWatchedPass;
+  }
+  if (c.marker->read_restart_marker != ReadWatchedRestart) {
+    d->readRestart = c.marker->read_restart_marker;
+    c.marker->read_restart_marker = ReadWatchedRestart;
+  }
+}
 
 // The work of the scan the decoder has just parsed, as it will walk it
 // (JpegScanWork): the blocks of each of its components, its band, its MCUs
@@ -229,11 +298,14 @@ void OnJpegProgress(j_common_ptr c) {
   if (DecodeStopped()) std::longjmp(d->err.jump, 1);
   const jpeg_decompress_struct& info = d->cinfo;
   // An arithmetic-coded piece cut short and closed with a marker (or not
-  // closed): its decoder ran through the fill before the marker.
+  // closed): its decoder took a fill as it takes one only then.
   if (d->failAtEnd && d->end.Cut()) std::longjmp(d->err.jump, 1);
+  WatchDecoder(d);
   if (info.input_scan_number <= d->countedScans) return;
   d->countedScans = info.input_scan_number;
   JpegScanCost& tally = *d->tally;
+  // A piece's further scans are set up again, each.
+  if (d->tally != &d->own && info.input_scan_number > 1) tally.setUpWork += JpegScanSetUpWork;
   tally.scans = std::max(tally.scans, info.input_scan_number);
   const std::uint64_t work = ScanWork(info);
   tally.work += work;
@@ -246,20 +318,12 @@ void OnJpegProgress(j_common_ptr c) {
 // A warning of the decoder while a piece's rows wanted are read: a
 // Huffman-coded scan hitting a marker (or the end of the stream) where
 // coded data should be stops its decode, as does a restart marker other
-// than the one due; the marker reader passing over the rest of the fill
-// before a marker tells that an arithmetic decoder found its data's end
-// in it (EndSource). A stream merely ending without its end marker after
+// than the one due. A stream merely ending without its end marker after
 // the rows wanted is read.
 void OnJpegDecodeMessage(j_common_ptr c, int level) {
   auto* d = static_cast<Decompressor*>(c->client_data);
   if (level >= 0 || !d || !d->failAtEnd) return;
   const int code = c->err->msg_code;
-  // (The marker reader names the marker it found past the bytes passed over.)
-  if (code == JWRN_EXTRANEOUS_DATA && d->end.fillsLeft < d->end.markersPastFill &&
-      c->err->msg_parm.i[1] == d->end.fillMarker) {
-    ++d->end.fillsLeft;
-    return;
-  }
   if (code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC) std::longjmp(d->err.jump, 1);
 }
 
@@ -408,11 +472,12 @@ bool ReadRows(Decompressor* d, std::uint32_t rows, RowAt& rowAt, Done& done) {
     if (jpeg_read_scanlines(&d->cinfo, &row, 1) != 1) return false;
     done(y);
   }
-  // Every row wanted came (an arithmetic decoder that ran through the fill
-  // before its marker to make them had its stream cut): the stream's end is
+  // Every row wanted came (an arithmetic decoder that took its last fill
+  // as a cut stream's takes it had its stream cut): the stream's end is
   // no longer looked for (a piece's decoder is not walked on to it either:
   // pieces may all name one stream whose data runs on for megabytes past
   // their rows).
+  d->end.EndFill();
   if (d->failAtEnd && d->end.Cut()) return false;
   d->failAtEnd = false;
   if (rows > 0 || last < d->cinfo.output_height)
@@ -845,11 +910,14 @@ bool IsOverScanLimits(const JpegScanCost& cost) {
   if (cost.scans > JpegScanLimit) return true;
   if (cost.coefficients > 0 && cost.work > cost.coefficients * JpegScanWorkLimit) return true;
   const std::uint64_t limit = GdipGetPictureSizeLimit();
-  // The set-up of a picture's pieces with their scans' work.
+  // The set-up of a picture's pieces with their scans' work: what the
+  // coefficients allow, and the set-up the pieces' stored bytes pay for.
   const std::uint64_t most = std::max(cost.coefficients, limit);
-  if (cost.setUpWork > 0 && most <= UINT64_MAX / 2 / JpegScanWorkLimit &&
-      (cost.setUpWork > most * JpegScanWorkLimit || cost.work > most * JpegScanWorkLimit - cost.setUpWork))
-    return true;
+  const std::uint64_t paid = std::min(cost.storedBytes, UINT64_MAX / 4 / JpegSetUpWorkPerStoredByte);
+  if (cost.setUpWork > 0 && most <= UINT64_MAX / 4 / JpegScanWorkLimit) {
+    const std::uint64_t allowed = most * JpegScanWorkLimit + paid * JpegSetUpWorkPerStoredByte;
+    if (cost.setUpWork > allowed || cost.work > allowed - cost.setUpWork) return true;
+  }
   return cost.bufferedWork > 0 && limit <= UINT64_MAX / JpegScanWorkLimit && cost.bufferedWork > limit * JpegScanWorkLimit;
 }
 

@@ -422,11 +422,13 @@ private:
     if (GpStatus st = PageSize(t, page, least != nullptr); st != Ok) return st;
     const bool jpeg = Field16(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE) == COMPRESSION_JPEG;
     const JpegColour colour = jpeg ? OwnJpegColour(t) : JpegColour::Guess;
+    std::uint64_t stored = 0;
     if (jpeg)
-      if (GpStatus st = WeighJpegPieces(t, page, least != nullptr, colour != JpegColour::Guess); st != Ok) return st;
+      if (GpStatus st = WeighJpegPieces(t, page, least != nullptr, colour != JpegColour::Guess, stored); st != Ok)
+        return st;
     if (colour != JpegColour::Guess)
       return JpegPieces(t, page, colour, least ? JpegScaleFor(page.w, page.h, least[0], least[1]) : 8, least != nullptr,
-                        whole, put);
+                        stored, whole, put);
     // libtiff decodes every strip or tile whole (the JPEG reader only the
     // rows of the page a piece covers, weighed above).
     if (GpStatus st = WeighStoredPage(t, least != nullptr); st != Ok) return st;
@@ -642,11 +644,12 @@ private:
   // reader at scale M/8 (its tables kept apart in the file, JPEGTables), a
   // strip or a row of tiles at a time, and held to a JPEG file's limits: its
   // scans weighed first, its buffer within the budget beside the whole page
-  // at that scale, the abort probe asked as it goes. The rows given are the
-  // page's at that scale (height_ set to their count).
+  // at that scale, the abort probe asked as it goes (the set-up of its
+  // pieces paid for by their stored bytes, as weighed). The rows given are
+  // the page's at that scale (height_ set to their count).
   template <class Whole, class Put>
-  GpStatus JpegPieces(TIFF* t, const Page& page, JpegColour colour, unsigned scale, bool reduced, Whole whole,
-                      Put put) {
+  GpStatus JpegPieces(TIFF* t, const Page& page, JpegColour colour, unsigned scale, bool reduced,
+                      std::uint64_t stored, Whole whole, Put put) {
     const bool tiled = TIFFIsTiled(t);
     std::uint32_t pw = 0, ph = 0;
     if (!PieceSize(t, page, pw, ph)) return GenericError;
@@ -690,6 +693,7 @@ private:
     // The work and the pixels walked of the pieces, counted again by their
     // decoders from what they parse, against the limits they were weighed by.
     JpegScanCost tally;
+    tally.storedBytes = stored;
     const auto shownRow = [&](std::uint32_t y) { return page.flipRows ? h - 1 - y : y; };
     const auto rowOf = [&](std::uint32_t y, std::uint32_t r) {
       return target ? target + static_cast<size_t>(shownRow(y)) * w : band.data() + static_cast<size_t>(tiled ? r : 0) * w;
@@ -745,8 +749,10 @@ private:
 
   // Every JPEG strip or tile of a page weighed before any is decoded, the
   // page as one picture: the scans of its pieces and the set-up of each
-  // piece's decoder together within the limits of one JPEG's work
-  // (ValueOverflow), and the pixels their decoders walk within
+  // piece's decoder together within the limits of one JPEG's work and what
+  // the pieces' stored bytes pay for (ValueOverflow; the bytes, each counted
+  // once however many pieces name it, given in stored), and the pixels
+  // their decoders walk within
   // the limit of the read, full or reduced, and a quarter more for the
   // edge pieces' padding (OutOfMemory). A piece's stream larger than its
   // strip or tile is damaged. A decoder stops after the last row of the
@@ -758,7 +764,7 @@ private:
   // inside a piece: it is read only when every piece is a single scan (its
   // decoder then holds a few rows), and refused as a JPEG file over the
   // limits would be otherwise.
-  GpStatus WeighJpegPieces(TIFF* t, const Page& page, bool reduced, bool own) {
+  GpStatus WeighJpegPieces(TIFF* t, const Page& page, bool reduced, bool own, std::uint64_t& stored) {
     const bool tiled = TIFFIsTiled(t);
     std::uint32_t pw = 0, ph = 0;
     if (!PieceSize(t, page, pw, ph)) return GenericError;
@@ -772,10 +778,23 @@ private:
     // Pieces may all name one stored stream: each is weighed once, its
     // scans walked byte by byte, the backstop asked between them.
     std::map<std::pair<const std::uint8_t*, size_t>, JpegScanCost> weighed;
-    for (std::uint32_t i = 0; i < count && walked < kEnough; ++i) {
+    // More pieces than the most any page of this size may set up (four
+    // components a pixel, every byte of the file paying) are refused before
+    // they are listed.
+    const std::uint64_t most = std::max<std::uint64_t>(Times(Times(page.w, page.h), 4), GdipGetPictureSizeLimit());
+    if (Times(count, JpegPieceSetUpWork) >
+        Times(most, JpegScanWorkLimit) + Times(file_.size, JpegSetUpWorkPerStoredByte))
+      return ValueOverflow;
+    std::vector<std::pair<const std::uint8_t*, size_t>> pieces;
+    for (std::uint32_t i = 0; i < count; ++i) {
       size_t size = 0;
       const std::uint8_t* data = Piece(t, i, size);
       if (!data) return GenericError;
+      pieces.emplace_back(data, size);
+    }
+    total.storedBytes = stored = StoredBytes(pieces);
+    for (std::uint32_t i = 0; i < count && walked < kEnough; ++i) {
+      const auto [data, size] = pieces[i];
       auto [known, fresh] = weighed.try_emplace({data, size});
       if (fresh) {
         if (DecodeStopped()) return StoppedStatus();
@@ -786,7 +805,7 @@ private:
       if (IsOverScanLimits(cost)) return ValueOverflow;
       if (!own && cost.scans > 1) return OutOfMemory;
       total.Add(cost);
-      total.setUpWork += JpegPieceSetUpWork;
+      total.setUpWork += JpegPieceSetUpWork + static_cast<std::uint64_t>(std::max(cost.scans - 1, 0)) * JpegScanSetUpWork;
       // The rows of the page the piece covers (pieces of further planes
       // after the first's).
       const std::uint64_t row = (i % (across * down)) / across;
@@ -799,6 +818,20 @@ private:
     if (IsOverScanLimits(total)) return ValueOverflow;
     if (walked >= kEnough) return OutOfMemory;
     return CheckWalkedPixels(walked, reduced);
+  }
+
+  // The bytes that stored pieces (start, length) cover, each byte once.
+  static std::uint64_t StoredBytes(std::vector<std::pair<const std::uint8_t*, size_t>> pieces) {
+    std::sort(pieces.begin(), pieces.end());
+    std::uint64_t covered = 0;
+    const std::uint8_t* reached = nullptr;  // the end of the bytes counted so far
+    for (const auto& [start, size] : pieces) {
+      const std::uint8_t* end = start + size;
+      if (reached && end <= reached) continue;
+      covered += static_cast<std::uint64_t>(end - (reached && start < reached ? reached : start));
+      reached = end;
+    }
+    return covered;
   }
 
   SharedBytes data_;

@@ -298,8 +298,12 @@ struct JpegScanCost {
   // The pixels the decoders of the pieces walk (a stream's width times the
   // rows decoded of it), as they begin.
   std::uint64_t walked = 0;
-  // The set-up of the pieces' decoders (JpegPieceSetUpWork each).
+  // The set-up of the pieces' decoders (JpegPieceSetUpWork each, and
+  // JpegScanSetUpWork for each scan after a piece's first).
   std::uint64_t setUpWork = 0;
+  // The bytes the pieces are stored in, each counted once however many
+  // pieces name it (set for the picture, not added by a piece).
+  std::uint64_t storedBytes = 0;
   void Add(const JpegScanCost& piece);
 };
 JpegScanCost WeighJpegScans(const std::uint8_t* data, size_t size);
@@ -308,13 +312,25 @@ JpegScanCost WeighJpegScans(const std::uint8_t* data, size_t size);
 // making the decoder, putting in its tables, reading its markers, making
 // its Huffman lookups, starting and ending its decode. Measured on a page
 // of 245,025 tiles of 16 x 16 that all name one stream (read reduced):
-// about 2.7 us a piece. A page of tiny pieces costs that for each, whatever
-// their pixels: the pieces' set-up and scans together may ask no more than
-// the most work the picture's coefficients allow, or, when that is less,
-// the most a grey picture of the size limit's may ask (a page of a few
-// thousand tiny strips is read; one of a quarter of a million tiles of 16
-// x 16 is refused).
+// about 2.7 us a piece. Each further scan of a piece costs its decoder a
+// scan's set-up again (its header read, its tables made, its blocks
+// started): about 0.7 us, measured on 61,504 tiles of 32 x 32 that all
+// name one stream of 8 scans against one of a single scan.
 constexpr std::uint64_t JpegPieceSetUpWork = 3000;
+constexpr std::uint64_t JpegScanSetUpWork = 1000;
+// A page of tiny pieces costs that for each, whatever their pixels, and
+// what a read costs is the pieces' set-up with their scans' work: together
+// they may ask no more than the most work the picture's coefficients allow
+// (or, when that is less, the most a grey picture of the size limit's may
+// ask), and beyond that the set-up the pieces' stored bytes pay for. Every
+// piece a writer stores is a stream of its own, whose markers alone (start,
+// frame, scan, end: 27 bytes for a grey piece) are as many bytes as its
+// decoder's set-up is work, in JpegSetUpWorkPerStoredByte: an honest page
+// of 16 x 16 grey tiles (8000 x 8000, 250,000 of them) is read, as are
+// colour ones, while a small file whose pieces name one stream has no more
+// set-up than its coefficients allow (a quarter of a million tiles of 16 x
+// 16 naming one stream are refused).
+constexpr std::uint64_t JpegSetUpWorkPerStoredByte = JpegPieceSetUpWork / 27;
 // Whether the pixels a picture's JPEG pieces' decoders walk together are
 // within the limit of the read, full or reduced, and a quarter more for the
 // edge pieces' padding (else OutOfMemory).

@@ -143,7 +143,12 @@ namespace {
 const char16_t* ProblemId(const UnicodeString& path, TMediaPlace place) {
   const bool menu = place == TMediaPlace::Menu;
   const char16_t* id = nullptr;
-  if (!WideFileExists(path)) id = menu ? u"INF_MenuFileMissing" : u"INF_MediaFileMissing";
+  // A file there whose name is not text cannot be opened by the path the
+  // program holds: told for its name, not as gone.
+  if (!WideFileExists(path))
+    id = WideFileNameIsNotText(path) ? u"INF_MediaFileNameNotText"
+         : menu                      ? u"INF_MenuFileMissing"
+                                     : u"INF_MediaFileMissing";
   else if (IsVideoFileName(path))
     id = ClipSoundCannotBeDecoded(path)  ? u"INF_ClipSoundCannotBeDecoded"
          : menu                          ? u"INF_MenuVideoCannotBeDecoded"
@@ -165,7 +170,8 @@ const char16_t* SeveralId(const char16_t* id) {
     const char16_t* Several;
   } kSeveral[] = {{u"INF_PictureCannotBeRead", u"INF_PicturesCannotBeRead"},
                   {u"INF_PictureTooManyScans", u"INF_PicturesTooManyScans"},
-                  {u"INF_PictureTooCostly", u"INF_PicturesTooCostly"}};
+                  {u"INF_PictureTooCostly", u"INF_PicturesTooCostly"},
+                  {u"INF_MediaFileNameNotText", u"INF_MediaFilesNameNotText"}};
   for (const auto& s : kSeveral)
     if (UnicodeString(id) == s.One) return s.Several;
   return nullptr;

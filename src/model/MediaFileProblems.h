@@ -14,7 +14,8 @@
 enum class TMediaPlace { Slideshow, Menu };
 
 // The sentence for a picture, video clip or sound of the project that could
-// not be read: gone from its place, a video clip whose pictures do not
+// not be read: gone from its place, there under a name that is not text (it
+// cannot be opened by a path the program holds), a video clip whose pictures do not
 // decode, a video clip whose pictures decode but whose sound does not, a
 // sound that does not decode, a JPEG of more scans than the decoders take,
 // a picture too costly to read (its work or memory past what the readers

@@ -306,6 +306,34 @@ TEST_F(WideFiles, AttributesAndExistenceAcceptBackslashes) {
   EXPECT_FALSE(WideDirectoryExists(W("sub")));
 }
 
+// A file on disk under a name that is not UTF-8 (bytes of an older
+// character set) is listed with U+FFFD for each byte that is not text, and
+// cannot be opened by that path: its name, not its absence, is why.
+TEST_F(WideFiles, ANameThatIsNotTextIsToldFromAMissingFile) {
+  const struct {
+    const char* onDisk;  // nullptr: nothing written
+    const char* asked;   // the name the program holds, UTF-8
+    bool exists, notText;
+  } cases[] = {
+      {"caf\xE9.jpg", "caf\xEF\xBF\xBD.jpg", false, true},                      // Latin-1 "é"
+      {"\xE9t\xE9 \xE0 Paris.jpg", "\xEF\xBF\xBDt\xEF\xBF\xBD \xEF\xBF\xBD Paris.jpg", false, true},
+      {"\xC3(.jpg", "\xEF\xBF\xBD(.jpg", false, true},                          // a sequence cut short
+      {"\xC0\xAF.jpg", "\xEF\xBF\xBD.jpg", false, true},                          // an overlong "/"
+      {"caf\xC3\xA9.jpg", "caf\xC3\xA9.jpg", true, false},                     // UTF-8 "é"
+      {"mark \xEF\xBF\xBD.jpg", "mark \xEF\xBF\xBD.jpg", true, false},        // U+FFFD written as text
+      {nullptr, "gone \xEF\xBF\xBD.jpg", false, false},                         // missing
+      {"na\xEFve.jpg", "other \xEF\xBF\xBD.jpg", false, false},                // another name
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    const TTempFolder folder("lumivo-names");
+    if (c.onDisk) WriteBytes(folder.Sub(c.onDisk), "x");
+    const UnicodeString asked = folder.WSub(std::string(c.asked));
+    EXPECT_EQ(WideFileExists(asked), c.exists);
+    EXPECT_EQ(WideFileNameIsNotText(asked), c.notText);
+  }
+}
+
 TEST_F(WideFiles, OpenModesAndLocks) {
   const UnicodeString name = W("data.bin");
   int created = WideFileCreate(name);

@@ -477,12 +477,15 @@ inline TAbbreviatedJpeg AbbreviatedJpeg(const Bytes& jpeg, int copies = 1) {
 // table written `tableCopies` times over; the tiles' offsets and byte counts
 // are 16-bit values. A file of four bytes a tile and the tables: tens of
 // thousands of tiny pieces, each of which a decoder sets up anew, and
-// tables that every piece's decoder would read again.
-inline Bytes SharedTileJpegTiff(int w, int h, int tile, int tableCopies) {
+// tables that every piece's decoder would read again. With `scans` more
+// than one, the stream is progressive in that many scans (its DC, then the
+// first AC coefficient again and again): each scan set up anew too.
+inline Bytes SharedTileJpegTiff(int w, int h, int tile, int tableCopies, int scans = 1) {
   const TAbbreviatedJpeg jpeg = AbbreviatedJpeg(
-      EncodeJpeg(tile, tile, {false, true, 90, true}, [tile](int, std::uint8_t* row) {
-        std::fill(row, row + static_cast<size_t>(tile) * 3, std::uint8_t{0x60});
-      }),
+      scans > 1 ? FlatJpegOfBandScans(tile, tile, scans, 1)
+                : EncodeJpeg(tile, tile, {false, true, 90, true}, [tile](int, std::uint8_t* row) {
+                    std::fill(row, row + static_cast<size_t>(tile) * 3, std::uint8_t{0x60});
+                  }),
       tableCopies);
   TStripTiffOptions options{8, 1, 7, 1, 0};
   options.tileWidth = options.tileLength = static_cast<std::uint32_t>(tile);
@@ -490,6 +493,34 @@ inline Bytes SharedTileJpegTiff(int w, int h, int tile, int tableCopies) {
   options.shortPieceArrays = true;
   const size_t tiles = static_cast<size_t>((w + tile - 1) / tile) * static_cast<size_t>((h + tile - 1) / tile);
   return TiffOfPieces(w, h, options, {jpeg.stream}, std::vector<size_t>(tiles, 0));
+}
+
+// A w x h TIFF in JPEG tiles of `tile` x `tile` as libtiff's JPEG codec
+// writes them (tiffcp -c jpeg:90 -t, an image library's tiled save): each
+// tile an abbreviated baseline stream of its own at quality 90, the tables
+// they share kept apart (JPEGTables); grey, or YCbCr with the colour halved
+// both ways. Tiles over the page's edge repeat its last column and row.
+// fill(y, row) gives row y of the page, 3 samples a pixel.
+inline Bytes TiledJpegTiff(int w, int h, int tile, bool grey, const TRowFill& fill) {
+  std::vector<std::vector<std::uint8_t>> page(static_cast<size_t>(h), std::vector<std::uint8_t>(size_t(w) * 3));
+  for (int y = 0; y < h; ++y) fill(y, page[static_cast<size_t>(y)].data());
+  std::vector<Bytes> streams;
+  Bytes tables;
+  for (int ty = 0; ty < h; ty += tile)
+    for (int tx = 0; tx < w; tx += tile) {
+      TAbbreviatedJpeg jpeg = AbbreviatedJpeg(
+          EncodeJpeg(tile, tile, {false, false, 90, grey}, [&](int y, std::uint8_t* row) {
+            const auto& from = page[static_cast<size_t>(std::min(ty + y, h - 1))];
+            for (int x = 0; x < tile; ++x)
+              std::copy_n(&from[static_cast<size_t>(std::min(tx + x, w - 1)) * 3], 3, row + x * 3);
+          }));
+      if (tables.empty()) tables = std::move(jpeg.tables);
+      streams.push_back(std::move(jpeg.stream));
+    }
+  TStripTiffOptions options{8, grey ? 1 : 3, 7, grey ? 1 : 6, grey ? 0 : 2};
+  options.tileWidth = options.tileLength = static_cast<std::uint32_t>(tile);
+  options.jpegTables = std::move(tables);
+  return TiffOfPieces(w, h, options, streams);
 }
 
 // Fills rows with grain: every sample its own value, so that every MCU of
@@ -508,17 +539,29 @@ inline TRowFill Grain(int w) {
 
 // A w x h grey JPEG of grain coded as the options say (arithmetic coding,
 // a restart interval, progressive), its coded data cut inside its last MCU
-// row (halfway through the bytes of that row) and closed with the marker
-// given.
-inline Bytes CutInLastRow(int w, int h, TJpegOptions options, std::uint8_t marker) {
+// row (`into` of the way through the bytes of that row: halfway unless
+// told) and closed with the marker given.
+inline Bytes CutInLastRow(int w, int h, TJpegOptions options, std::uint8_t marker, double into = 0.5) {
   options.grey = true;
   const Bytes whole = EncodeJpeg(w, h, options, Grain(w));
   const Bytes shorter = EncodeJpeg(w, h - 8, options, Grain(w));
-  size_t cut = (shorter.size() + whole.size()) / 2 - 2;
+  size_t cut = shorter.size() - 2 + static_cast<size_t>(static_cast<double>(whole.size() - shorter.size()) * into);
   while (cut > 0 && whole[cut - 1] == 0xFF) --cut;  // not between a stuffed FF and its zero
   Bytes out(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
   out.insert(out.end(), {0xFF, marker});
   return out;
+}
+
+// A w x 128 grey TIFF of two 64-row strips of arithmetic-coded grain with
+// a restart every MCU row: the second whole (marker 0), or cut `into` of the
+// way through its last restart interval and closed with the marker given.
+inline Bytes TwoArithmeticStrips(int w, double into, std::uint8_t marker) {
+  TJpegOptions options{false, true, 90, true, true};
+  options.restartInterval = static_cast<unsigned>(w / 8);
+  const Bytes first = EncodeJpeg(w, 64, options, Grain(w));
+  TStripTiffOptions strips{8, 1, 7, 1, 0};
+  strips.rowsPerStrip = 64;
+  return TiffOfPieces(w, 128, strips, {first, marker == 0 ? first : CutInLastRow(w, 64, options, marker, into)});
 }
 
 // A zlib stream of nothing: a deflated strip (or a PixarLog one) whose

@@ -328,7 +328,8 @@ TEST(PictureReaders, EveryReaderEndsNormallyWithinTheMemoryLimit) {
       // tables are written 2,456 times over (700 KB), 15,376 of 64 x 64 with
       // 900 KB of tables (read once, not for each tile); 245,025 grey tiles
       // of 16 x 16, whose decoders' set-up asks more than their
-      // coefficients allow.
+      // coefficients allow and their one stored stream pays for (a page of
+      // as many tiles each stored on its own reads: see below).
       {"jpeg-tiles-32-tables-700k-7936.tif", encoded::SharedTileJpegTiff(7936, 7936, 32, 2456), true, true},
       {"jpeg-tiles-64-tables-900k-7936.tif", encoded::SharedTileJpegTiff(7936, 7936, 64, 3158), true, true},
       {"jpeg-tiles-16-7920.tif", encoded::SharedTileJpegTiff(7920, 7920, 16, 1), false, true},
@@ -397,6 +398,67 @@ TEST(PictureReaders, EveryReaderEndsNormallyWithinTheMemoryLimit) {
       EXPECT_EQ(refused, !Gives(reader, c.decodes, c.headerReads, c.reducedReads)) << got.said;
     }
   }
+}
+
+namespace {
+
+// Each reader of a picture given that picture, or refusing it.
+void ExpectEveryReader(const std::string& path, bool gives) {
+  for (const auto& [reader, read] : pictures::Readers()) {
+    SCOPED_TRACE(reader);
+    const TRead got = ReadInChild(reader, path);
+    EXPECT_TRUE(got.endedNormally) << got.said;
+    EXPECT_EQ(got.said.rfind("refused", 0) == 0, !gives && !ReadsHeaderOnly(reader)) << got.said;
+  }
+}
+
+}  // namespace
+
+// An arithmetic-coded piece whose data stops inside its last row is
+// damage, however narrow the row, whatever its restarts and the marker
+// closing it: its decoder would make up the rest of the row from nothing.
+// A whole one reads.
+TEST(PictureReaders, AnArithmeticPieceCutInItsLastRowIsRefusedAtEveryWidth) {
+  const testsupport::TTempFolder scratch("lumivo-cut-strips");
+  for (const int w : {64, 1024})
+    for (const double into : {0.1, 0.3, 0.5, 0.7, 0.95})
+      for (const std::uint8_t marker : {std::uint8_t{0xD9}, std::uint8_t{0xD7}}) {
+        SCOPED_TRACE(std::to_string(w) + " wide, cut " + std::to_string(into) + " in, closed with " +
+                     std::to_string(marker));
+        const std::string path = scratch.Sub("cut.tif");
+        const encoded::Bytes bytes = encoded::TwoArithmeticStrips(w, into, marker);
+        testsupport::WriteBytes(path, std::string(bytes.begin(), bytes.end()));
+        ExpectEveryReader(path, false);
+      }
+  for (const int w : {16, 64, 1024}) {
+    SCOPED_TRACE(std::to_string(w) + " wide, whole");
+    const std::string path = scratch.Sub("whole.tif");
+    const encoded::Bytes bytes = encoded::TwoArithmeticStrips(w, 0, 0);
+    testsupport::WriteBytes(path, std::string(bytes.begin(), bytes.end()));
+    ExpectEveryReader(path, true);
+  }
+}
+
+// Pages in small JPEG tiles as writers store them, each tile a stream of
+// its own, grey or colour, of the picture size limit (set small here: the
+// set-up of their decoders against the work of their pixels is the same
+// at any limit): every reader reads them. Grey tiles of 16 x 16 ask the
+// most set-up for the least work.
+TEST(PictureReaders, PagesOfSmallJpegTilesOfTheSizeLimitAreRead) {
+  const testsupport::TTempFolder scratch("lumivo-tiles");
+  constexpr int kSide = 1024;
+  GdipSetPictureSizeLimit(std::uint64_t{kSide} * kSide);
+  struct Restore {
+    ~Restore() { GdipSetPictureSizeLimit(0); }
+  } restore;
+  for (const bool grey : {true, false})
+    for (const int tile : {16, 32, 64}) {
+      SCOPED_TRACE(std::string(grey ? "grey" : "colour") + " tiles of " + std::to_string(tile));
+      const std::string path = scratch.Sub("tiles.tif");
+      const encoded::Bytes bytes = encoded::TiledJpegTiff(kSide, kSide, tile, grey, encoded::Grain(kSide));
+      testsupport::WriteBytes(path, std::string(bytes.begin(), bytes.end()));
+      ExpectEveryReader(path, true);
+    }
 }
 
 namespace {

@@ -471,6 +471,43 @@ TEST_F(AddTest, UnreadablePicturesAreNamedInOneBoxAndLeftOut) {
   }
 }
 
+// Photos on disk under names that are not UTF-8 (Latin-1 bytes, a
+// sequence cut short), as the file dialog lists them (each byte that is
+// not text read as U+FFFD): refused for their names in one box, as several
+// or as one, while photos named in UTF-8 are added.
+TEST_F(AddTest, PhotosWhoseNamesAreNotTextAreRefusedForTheirNames) {
+  std::filesystem::create_directories(folder.Sub("names"));
+  const struct {
+    const char* onDisk;
+    bool text;
+  } names[] = {{"caf\xE9.jpg", false}, {"\xE9t\xE9 \xE0 Nice.jpg", false}, {"\xC3(.jpg", false},
+               {"caf\xC3\xA9.jpg", true}, {"plain.jpg", true}};
+  std::vector<UnicodeString> listed, notText, added;
+  for (const auto& n : names) {
+    const std::string raw = folder.Sub(std::string("names/") + n.onDisk);
+    ASSERT_TRUE(pmtest::MakePicture(folder.WSub(u"names/made.jpg"), 32, 24));
+    std::filesystem::rename(folder.Sub("names/made.jpg"), raw);
+    const UnicodeString asListed = UTF8ToString(raw);
+    listed.push_back(asListed);
+    (n.text ? added : notText).push_back(asListed);
+  }
+  Start(1);
+  page->InsertMediaFiles(listed, nullptr);
+  Pump();
+  EXPECT_EQ(Media(), (std::vector<UnicodeString>{u"caf\u00E9.jpg", u"plain.jpg"}));
+  std::vector<UnicodeString> told;
+  for (const auto& box : boxes) told.push_back(box.Text);
+  UnicodeString several = GetLangString(u"INF_MediaFilesNameNotText");
+  for (const UnicodeString& file : notText) several += u"\n" + file;
+  EXPECT_EQ(told, std::vector<UnicodeString>{several});
+  boxes.clear();
+  page->InsertMediaFiles({notText.front()}, nullptr);
+  Pump();
+  told.clear();
+  for (const auto& box : boxes) told.push_back(box.Text);
+  EXPECT_EQ(told, std::vector<UnicodeString>{Format(GetLangString(u"INF_MediaFileNameNotText"), {notText.front()})});
+}
+
 // A photo whose read at Add was refused for its cost (its decoder stopped
 // by the processor-time backstop, as on a busy machine) is told as too
 // costly to read, not as damaged, though a read of it now passes: the
