@@ -8,6 +8,7 @@ extern "C" {
 #include <algorithm>
 #include <set>
 
+#include "mediatime/ContainerLength.h"
 #include "mediatime/FileTime.h"
 #include "mediatime/MediaOwners.h"
 
@@ -29,6 +30,24 @@ void AddStretch(std::vector<TPictureStretch>& stretches, TPictureStretch s) {
   stretches.insert(it, s);
 }
 
+// Where the pictures were to end when the file's index lists key frames of
+// the stream past where its packets end (a Matroska file's cues, loaded by
+// a seek, name blocks its demuxer never reached: garbled, or lost): as
+// long as its header tells; else where the packets end.
+TMediaTime IndexedPicturesEnd(AVFormatContext* file, int stream, TMediaTime origin, TMediaTime packetsEnd) {
+  AVStream* const s = file->streams[stream];
+  const int entries = avformat_index_get_entries_count(s);
+  const AVIndexEntry* last = entries > 0 ? avformat_index_get_entry(s, entries - 1) : nullptr;
+  if (!last || ClipTime(file, stream, last->timestamp, origin) <= packetsEnd + kPictureMoment) return packetsEnd;
+  TMediaTime end = ClipTime(file, stream, last->timestamp, origin);
+  if (file->duration != AV_NOPTS_VALUE && file->duration > 0) {
+    const TMediaTime start =
+        file->start_time == AV_NOPTS_VALUE ? 0 : file->start_time * (MediaTimeUnitsPerSecond / AV_TIME_BASE);
+    end = std::max(end, start + file->duration * (MediaTimeUnitsPerSecond / AV_TIME_BASE) - origin);
+  }
+  return std::max(end, packetsEnd);
+}
+
 }  // namespace
 
 void TFrameCoverage::Restart(bool fromStart) {
@@ -38,7 +57,7 @@ void TFrameCoverage::Restart(bool fromStart) {
 }
 
 void TFrameCoverage::Sent(TMediaTime at) {
-  if (held_ && at > prevStart_) sent_.push_back(at);
+  if (at > prevStart_) sent_.push_back(at);
 }
 
 void TFrameCoverage::Frame(TMediaTime start, TMediaTime length) {
@@ -49,15 +68,13 @@ void TFrameCoverage::Frame(TMediaTime start, TMediaTime length) {
   // field rate, makes no dropouts of every other frame).
   const TMediaTime expected = std::max({length, nominal_, minStep_});
   // A frame lasts at least what it says; a step longer than half a frame
-  // more is frames missing, the run's start included.
-  // Where frames are held by their timing, a stretch counts only where a
-  // packet sent inside it gave no frame.
+  // more is frames missing, the run's start included, where a packet sent
+  // inside it gave no frame (without packets it is a frame held).
   const bool packetsInside =
-      !held_ || std::any_of(sent_.begin(), sent_.end(), [&](TMediaTime at) { return at >= prevEnd_ && at < start; });
+      std::any_of(sent_.begin(), sent_.end(), [&](TMediaTime at) { return at >= prevEnd_ && at < start; });
   if (prevEnd_ >= 0 && start - prevEnd_ > (prevStart_ >= 0 ? expected / 2 : expected) && packetsInside)
     AddStretch(gaps_, {prevEnd_, start});
-  if (held_) sent_.erase(std::remove_if(sent_.begin(), sent_.end(), [&](TMediaTime at) { return at <= start; }),
-                         sent_.end());
+  sent_.erase(std::remove_if(sent_.begin(), sent_.end(), [&](TMediaTime at) { return at <= start; }), sent_.end());
   prevStart_ = start;
   prevEnd_ = std::max(prevEnd_, start + expected);
 }
@@ -66,11 +83,6 @@ void TFrameCoverage::Ended() {
   if (prevEnd_ >= 0) end_ = prevEnd_;
   prevStart_ = prevEnd_ = -1;
   sent_.clear();
-}
-
-bool HoldsFramesByTiming(const AVFormatContext* file) {
-  const char* name = file && file->iformat ? file->iformat->name : nullptr;
-  return !name || std::string(name) != "avi";
 }
 
 std::vector<TPictureStretch> TFrameCoverage::Missing(TMediaTime from, TMediaTime to) const {
@@ -113,11 +125,21 @@ bool TFrameCoverage::MissingAt(TMediaTime from, TMediaTime to, TMediaTime at, TP
 
 TMediaTime DeclaredPicturesEnd(const AVFormatContext* file, int stream, TMediaTime origin) {
   const AVStream* s = file->streams[stream];
-  if (file->duration_estimation_method != AVFMT_DURATION_FROM_STREAM || s->duration == AV_NOPTS_VALUE ||
-      s->duration <= 0)
-    return 0;
-  const Int64 start = s->start_time == AV_NOPTS_VALUE ? 0 : s->start_time;
-  return std::max<TMediaTime>(0, ClipTime(file, stream, start + s->duration, origin));
+  TMediaTime end = 0;
+  if (file->duration_estimation_method == AVFMT_DURATION_FROM_STREAM && s->duration != AV_NOPTS_VALUE &&
+      s->duration > 0) {
+    const Int64 start = s->start_time == AV_NOPTS_VALUE ? 0 : s->start_time;
+    end = std::max<TMediaTime>(0, ClipTime(file, stream, start + s->duration, origin));
+  }
+  // A file whose bytes stop before its container says they do: its
+  // pictures were to go on as long as its header tells (whatever its
+  // demuxer made of what is left).
+  if (const TMediaTime cut = CutShortLength(file); cut > 0) {
+    const TMediaTime start =
+        file->start_time == AV_NOPTS_VALUE ? 0 : file->start_time * (MediaTimeUnitsPerSecond / AV_TIME_BASE);
+    end = std::max(end, start + cut - origin);
+  }
+  return end;
 }
 
 TMediaTime FilePicturesEnd(AVFormatContext* file, int stream, TMediaTime origin) {
@@ -131,7 +153,8 @@ TMediaTime FilePicturesEnd(AVFormatContext* file, int stream, TMediaTime origin)
     return std::max<TMediaTime>(0, ClipTime(file, stream, start + s->duration, origin));
   }
   // Others (Matroska, WebM): the picture packets of the file's last
-  // seconds, or of all of it when the pictures end before those.
+  // seconds, or of all of it when the pictures end before those, unless
+  // its index names pictures past them.
   if (file->duration == AV_NOPTS_VALUE || file->duration <= 0) return 0;
   const Int64 start = file->start_time == AV_NOPTS_VALUE ? 0 : file->start_time;
   PacketPtr packet(av_packet_alloc());
@@ -145,7 +168,7 @@ TMediaTime FilePicturesEnd(AVFormatContext* file, int stream, TMediaTime origin)
         end = std::max(end, ClipTime(file, stream, ts + std::max<Int64>(0, packet->duration), origin));
       av_packet_unref(packet.get());
     }
-    if (end > 0 || back >= file->duration) return end;
+    if (end > 0 || back >= file->duration) return IndexedPicturesEnd(file, stream, origin, end);
   }
   return 0;
 }
@@ -223,6 +246,10 @@ TClipPictureSurvey SurveyClipPictures(const std::string& pathUtf8) {
   avcodec_send_packet(codec.get(), nullptr);
   receive();
   if (decoded.empty()) return survey;
+  // A seek loads the index of a file that keeps it at its end.
+  TMediaTime packetsEnd = 0;
+  for (const TPacketSpan& p : packets) packetsEnd = std::max(packetsEnd, p.Start + p.Length);
+  av_seek_frame(file.get(), -1, file->start_time == AV_NOPTS_VALUE ? 0 : file->start_time, AVSEEK_FLAG_BACKWARD);
   survey.Pictures = TClipPictures::Decode;
 
   // The packets in the order they show; each stands for its frame unless
@@ -235,7 +262,6 @@ TClipPictureSurvey SurveyClipPictures(const std::string& pathUtf8) {
   // Judged from the first frame on, as the renderer judges a run after a
   // seek.
   coverage.Restart(false);
-  coverage.SetHeldFramesAreTiming(HoldsFramesByTiming(file.get()));
   bool keyDecoded = false;
   for (const TPacketSpan& p : packets) {
     coverage.Sent(p.Start);
@@ -243,9 +269,11 @@ TClipPictureSurvey SurveyClipPictures(const std::string& pathUtf8) {
     if (keyDecoded) coverage.Frame(p.Start, p.Length);
   }
   coverage.Ended();
-  // As far as the header says the pictures go, else to their last frame:
-  // a clip's sound may run on after its pictures.
-  survey.Missing = coverage.Missing(0, std::max(DeclaredPicturesEnd(file.get(), stream, origin), coverage.End()));
+  // As far as the header or the index says the pictures go, else to their
+  // last frame: a clip's sound may run on after its pictures.
+  const TMediaTime indexed = IndexedPicturesEnd(file.get(), stream, origin, packetsEnd);
+  survey.Missing = coverage.Missing(
+      0, std::max({DeclaredPicturesEnd(file.get(), stream, origin), coverage.End(), indexed > packetsEnd ? indexed : 0}));
   return survey;
 }
 

@@ -20,6 +20,7 @@ extern "C" {
 }
 
 #include "mediatime/ClipPictures.h"
+#include "mediatime/ContainerLength.h"
 #include "mediatime/FileTime.h"
 #include "mediatime/MediaOwners.h"
 #include "mediatime/SoundDecoding.h"
@@ -317,6 +318,9 @@ bool ProbeContainer(const UnicodeString& path, TProbeInfo& info, UnicodeString& 
     const int pictures = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (pictures >= 0)
       info.PicturesEnd = media::FilePicturesEnd(context, pictures, media::FileOrigin(context));
+    // A clip cut short is as long as its pictures were to go (a cut AVI's
+    // demuxer tells only the frames it found).
+    if (media::CutShortLength(context) > 0) info.Duration = std::max(info.Duration, info.PicturesEnd);
   } else if (info.AudioStreams > 0) {
     info.MediaKind = TMediaKind::Audio;
     const int sound = av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
