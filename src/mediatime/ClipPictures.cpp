@@ -6,6 +6,8 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <limits>
+#include <map>
 #include <set>
 
 #include "mediatime/ContainerLength.h"
@@ -173,6 +175,21 @@ TMediaTime FilePicturesEnd(AVFormatContext* file, int stream, TMediaTime origin)
   return 0;
 }
 
+TMediaTime ClipLength(const AVFormatContext* file, TMediaTime picturesEnd) {
+  TMediaTime length = 0;
+  if (file->duration != AV_NOPTS_VALUE && file->duration > 0) {
+    length = file->duration * (MediaTimeUnitsPerSecond / AV_TIME_BASE);
+  } else {
+    for (unsigned i = 0; i < file->nb_streams; ++i) {
+      const AVStream* s = file->streams[i];
+      if (s->duration != AV_NOPTS_VALUE && s->duration > 0)
+        length = std::max<TMediaTime>(length, av_rescale_q(s->duration, s->time_base, AVRational{1, int(kSecond)}));
+    }
+  }
+  // A cut AVI's demuxer tells only the frames it found.
+  return CutShortLength(file) > 0 ? std::max(length, picturesEnd) : length;
+}
+
 TClipPictureSurvey SurveyClipPictures(const std::string& pathUtf8) {
   TClipPictureSurvey survey;
   InputFilePtr file;
@@ -246,6 +263,47 @@ TClipPictureSurvey SurveyClipPictures(const std::string& pathUtf8) {
   avcodec_send_packet(codec.get(), nullptr);
   receive();
   if (decoded.empty()) return survey;
+  // Between a place whose key frame gave no picture and the good places
+  // either side of it, every key frame is decoded, as a build meets them:
+  // a stretch of damaged frames is told where it begins and ends, not at
+  // the places that happened to fall in it.
+  std::vector<std::pair<TMediaTime, bool>> places;
+  for (const TPacketSpan& p : packets)
+    if (p.Tried >= 0) places.push_back({p.Start, decoded.count(p.Tried) > 0});
+  std::sort(places.begin(), places.end());
+  std::vector<TPictureStretch> doubtful;
+  for (std::size_t i = 0; i < places.size(); ++i)
+    if (!places[i].second)
+      AddStretch(doubtful, {i > 0 ? places[i - 1].first : 0,
+                            i + 1 < places.size() ? places[i + 1].first : std::numeric_limits<TMediaTime>::max()});
+  std::map<TMediaTime, bool> keyFrames;  // the key frames decoded there: whether each gave its picture
+  for (const TPictureStretch& d : doubtful) {
+    avcodec_flush_buffers(codec.get());
+    if (av_seek_frame(file.get(), stream, StreamTime(file.get(), stream, d.From, origin), AVSEEK_FLAG_BACKWARD) < 0)
+      continue;
+    std::map<Int64, TMediaTime> sent;  // by its number, the time of each key frame handed to the decoder
+    decoded.clear();
+    while (av_read_frame(file.get(), packet.get()) >= 0) {
+      const Int64 ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+      const TMediaTime at = ts == AV_NOPTS_VALUE ? -1 : ClipTime(file.get(), stream, ts, origin);
+      const bool inside = packet->stream_index == stream && at >= d.From;
+      if (inside && at >= d.To) {
+        av_packet_unref(packet.get());
+        break;
+      }
+      if (inside && (packet->flags & AV_PKT_FLAG_KEY)) {
+        const Int64 number = Int64(sent.size());
+        sent[number] = at;
+        packet->pts = number;
+        packet->dts = AV_NOPTS_VALUE;
+        if (avcodec_send_packet(codec.get(), packet.get()) >= 0) receive();
+      }
+      av_packet_unref(packet.get());
+    }
+    avcodec_send_packet(codec.get(), nullptr);
+    receive();
+    for (const auto& [number, at] : sent) keyFrames[at] = decoded.count(number) > 0;
+  }
   // A seek loads the index of a file that keeps it at its end.
   TMediaTime packetsEnd = 0;
   for (const TPacketSpan& p : packets) packetsEnd = std::max(packetsEnd, p.Start + p.Length);
@@ -265,15 +323,25 @@ TClipPictureSurvey SurveyClipPictures(const std::string& pathUtf8) {
   bool keyDecoded = false;
   for (const TPacketSpan& p : packets) {
     coverage.Sent(p.Start);
-    if (p.Key) keyDecoded = p.Tried < 0 || decoded.count(p.Tried) > 0;
+    if (p.Key) {
+      const auto found = keyFrames.find(p.Start);
+      keyDecoded = found != keyFrames.end()
+                       ? found->second
+                       : p.Tried < 0 || std::binary_search(places.begin(), places.end(), std::pair{p.Start, true});
+    }
     if (keyDecoded) coverage.Frame(p.Start, p.Length);
   }
   coverage.Ended();
-  // As far as the header or the index says the pictures go, else to their
-  // last frame: a clip's sound may run on after its pictures.
-  const TMediaTime indexed = IndexedPicturesEnd(file.get(), stream, origin, packetsEnd);
-  survey.Missing = coverage.Missing(
-      0, std::max({DeclaredPicturesEnd(file.get(), stream, origin), coverage.End(), indexed > packetsEnd ? indexed : 0}));
+  // As far as the header says the pictures go, else the index (as
+  // FilePicturesEnd judges them), else to their last frame: a clip's sound
+  // may run on after its pictures.
+  const TMediaTime declared = DeclaredPicturesEnd(file.get(), stream, origin);
+  const TMediaTime indexed = declared > 0 ? 0 : IndexedPicturesEnd(file.get(), stream, origin, packetsEnd);
+  TMediaTime end = std::max({declared, coverage.End(), indexed > packetsEnd ? indexed : 0});
+  // A clip added whole uses no more than its length.
+  survey.Length = ClipLength(file.get(), end);
+  if (survey.Length > 0) end = std::min(end, survey.Length);
+  survey.Missing = coverage.Missing(0, end);
   return survey;
 }
 

@@ -93,6 +93,11 @@ TMediaTime DeclaredPicturesEnd(const AVFormatContext* file, int stream, TMediaTi
 // from where it stands, and seeks; any thread.
 TMediaTime FilePicturesEnd(AVFormatContext* file, int stream, TMediaTime origin);
 
+// A clip's length as it is added: the container's length (else its
+// longest stream's), and for a file cut short (CutShortLength) at least as
+// long as its pictures were to go (picturesEnd, FilePicturesEnd).
+TMediaTime ClipLength(const AVFormatContext* file, TMediaTime picturesEnd);
+
 enum class TClipPictures {
   NoPictures,   // the file cannot be opened or holds no picture stream
   Decode,       // its pictures decode, all of them or in part
@@ -101,7 +106,7 @@ enum class TClipPictures {
 
 struct TClipPictureSurvey {
   TClipPictures Pictures = TClipPictures::NoPictures;
-  // The file's length as its container tells it (0: unknown).
+  // The clip's length as it is added (ClipLength; 0: unknown).
   TMediaTime Length = 0;
   // Missing(0, Length) of the whole clip, in order.
   std::vector<TPictureStretch> Missing;

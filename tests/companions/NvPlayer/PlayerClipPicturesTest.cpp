@@ -95,7 +95,6 @@ TEST_F(PlayerClipPicturesTest, AClipCutAfterItsProjectWasSavedStopsEitherPlayerW
           pmtest::WriteBytes(trip + u"Trip.kvr", saved);
         }
         ASSERT_TRUE(mediatest::CutClipAt(path, 5));
-        pm::ResetProbeCache();
         auto opened = pmtest::Make<IProjectDocument>(pm::TModelModule::ProjectDoc, CLSID_ProjectDocument);
         ASSERT_EQ(opened->Open(trip + u"Trip.kvr", nullptr), S_OK);
         TComPtr<ITimelineMgr> manager;
