@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "RenderTestSupport.h"
@@ -23,6 +24,39 @@
 using namespace rtest;
 
 namespace {
+
+// Small frames, as the tests draw them.
+render::TRenderSettings SmallFrames() {
+  render::TRenderSettings settings;
+  settings.Width = 64;
+  settings.Height = 48;
+  return settings;
+}
+
+// The show as a build draws it: its plan, every frame in order at 25 a
+// second, each handed to frameDrawn, and what the renderer then says is
+// missing.
+struct TDrawnShow {
+  std::shared_ptr<render::TSlideshowPlan> Plan = std::make_shared<render::TSlideshowPlan>();
+  Int64 Count = 0, Drawn = 0;
+  bool Failed = false;
+  render::TMissingPictures Missing;
+  UnicodeString Error;
+};
+// False (the error set) when the plan cannot be built.
+bool DrawShow(TShow& show, TDrawnShow& d, const std::function<void(const render::TFrame&)>& frameDrawn = nullptr) {
+  if (!render::BuildPlan(show.Slideshow.Get(), *d.Plan, d.Error)) return false;
+  render::TSlideshowRenderer renderer(d.Plan, SmallFrames());
+  d.Count = Int64(double(d.Plan->Duration) / MediaTimeUnitsPerSecond * 25);
+  render::TFrameProducer producer(renderer, {0, d.Count, 25, 1, 4});
+  render::TFrame frame;
+  while (producer.Next(frame, d.Error)) {
+    if (frameDrawn) frameDrawn(frame);
+    ++d.Drawn;
+  }
+  d.Failed = renderer.MissingPictures(d.Missing);
+  return true;
+}
 
 enum class TDamage { None, CutShort, Skipped, Garbled };
 
@@ -204,39 +238,26 @@ TEST_P(DamagedBeforeAddTest, AddListsTheStretchTheBuildStopsOn) {
   EXPECT_EQ(survey.Pictures, media::TClipPictures::Decode);
 
   TShow show;
-  auto clip = show.AddClip(path);
-  ASSERT_TRUE(clip);
-  auto plan = std::make_shared<render::TSlideshowPlan>();
-  UnicodeString error;
-  ASSERT_TRUE(render::BuildPlan(show.Slideshow.Get(), *plan, error)) << UTF8Encode(error);
-  render::TRenderSettings settings;
-  settings.Width = 64;
-  settings.Height = 48;
-  render::TSlideshowRenderer renderer(plan, settings);
-  const Int64 count = Int64(double(plan->Duration) / MediaTimeUnitsPerSecond * 25);
-  render::TFrameProducer producer(renderer, {0, count, 25, 1, 4});
-  render::TFrame frame;
-  Int64 drawn = 0;
-  while (producer.Next(frame, error)) ++drawn;
-  render::TMissingPictures missing;
-  const bool failed = renderer.MissingPictures(missing);
+  ASSERT_TRUE(show.AddClip(path));
+  TDrawnShow d;
+  ASSERT_TRUE(DrawShow(show, d)) << UTF8Encode(d.Error);
   const auto seconds = [](TMediaTime t) { return double(t) / MediaTimeUnitsPerSecond; };
   if (c.From < 0) {
     for (const media::TPictureStretch& s : survey.Missing)
       ADD_FAILURE() << "listed at Add from " << seconds(s.From) << " to " << seconds(s.To);
-    EXPECT_FALSE(failed) << seconds(missing.Stretch.From) << " to " << seconds(missing.Stretch.To);
-    EXPECT_EQ(drawn, count) << UTF8Encode(error);
-    EXPECT_NEAR(seconds(plan->Duration), 5, 0.3) << "as long as its frames";
+    EXPECT_FALSE(d.Failed) << seconds(d.Missing.Stretch.From) << " to " << seconds(d.Missing.Stretch.To);
+    EXPECT_EQ(d.Drawn, d.Count) << UTF8Encode(d.Error);
+    EXPECT_NEAR(seconds(d.Plan->Duration), 5, 0.3) << "as long as its frames";
     return;
   }
   ASSERT_EQ(survey.Missing.size(), 1u) << "listed at Add";
   EXPECT_NEAR(seconds(survey.Missing[0].From), c.From, 0.2);
   EXPECT_NEAR(seconds(survey.Missing[0].To), c.To, 0.1);
-  ASSERT_TRUE(failed) << drawn << " of " << count << " frames drawn";
-  EXPECT_EQ(missing.Path, path);
+  ASSERT_TRUE(d.Failed) << d.Drawn << " of " << d.Count << " frames drawn";
+  EXPECT_EQ(d.Missing.Path, path);
   // One judgement: the box of Add and the build's name one stretch.
-  EXPECT_NEAR(seconds(missing.Stretch.From), seconds(survey.Missing[0].From), 0.005);
-  EXPECT_NEAR(seconds(missing.Stretch.To), seconds(survey.Missing[0].To), 0.005);
+  EXPECT_NEAR(seconds(d.Missing.Stretch.From), seconds(survey.Missing[0].From), 0.005);
+  EXPECT_NEAR(seconds(d.Missing.Stretch.To), seconds(survey.Missing[0].To), 0.005);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, DamagedBeforeAddTest, ::testing::ValuesIn(kDamagedBeforeAdd),
@@ -305,42 +326,28 @@ TEST_P(HonestClipPicturesTest, AreNeverMissingAndShowTheFilesFrames) {
                   << double(s.To) / MediaTimeUnitsPerSecond;
 
   TShow show;
-  auto clip = show.AddClip(path);
-  ASSERT_TRUE(clip);
-  auto plan = std::make_shared<render::TSlideshowPlan>();
-  UnicodeString error;
-  ASSERT_TRUE(render::BuildPlan(show.Slideshow.Get(), *plan, error)) << UTF8Encode(error);
-  render::TRenderSettings settings;
-  settings.Width = 64;
-  settings.Height = 48;
-  {
-    // Every frame, in order, as a build draws them.
-    render::TSlideshowRenderer renderer(plan, settings);
-    const Int64 count = Int64(double(plan->Duration) / MediaTimeUnitsPerSecond * 25);
-    render::TFrameProducer producer(renderer, {0, count, 25, 1, 4});
-    render::TFrame frame;
-    Int64 drawn = 0, wrong = 0;
-    while (producer.Next(frame, error)) {
-      const double t = double(frame.Time) / MediaTimeUnitsPerSecond;
-      // The frame that starts at the time or last before it.
-      const int shown = R(frame.Pixel(32, 24));
-      if (std::abs(shown - mediatest::GreyOfFrame(mediatest::ShownFrame(c, t))) > 4 && wrong++ == 0)
-        ADD_FAILURE() << "at " << t << " s a grey of " << shown << " where the file shows frame "
-                      << mediatest::ShownFrame(c, t);
-      ++drawn;
-    }
-    EXPECT_EQ(drawn, count) << UTF8Encode(error);
-    render::TMissingPictures missing;
-    EXPECT_FALSE(renderer.MissingPictures(missing))
-        << double(missing.Stretch.From) / MediaTimeUnitsPerSecond << " to "
-        << double(missing.Stretch.To) / MediaTimeUnitsPerSecond;
-  }
+  ASSERT_TRUE(show.AddClip(path));
+  // Every frame, in order, as a build draws them.
+  TDrawnShow d;
+  Int64 wrong = 0;
+  ASSERT_TRUE(DrawShow(show, d, [&](const render::TFrame& frame) {
+    const double t = double(frame.Time) / MediaTimeUnitsPerSecond;
+    // The frame that starts at the time or last before it.
+    const int shown = R(frame.Pixel(32, 24));
+    if (std::abs(shown - mediatest::GreyOfFrame(mediatest::ShownFrame(c, t))) > 4 && wrong++ == 0)
+      ADD_FAILURE() << "at " << t << " s a grey of " << shown << " where the file shows frame "
+                    << mediatest::ShownFrame(c, t);
+  })) << UTF8Encode(d.Error);
+  EXPECT_EQ(d.Drawn, d.Count) << UTF8Encode(d.Error);
+  EXPECT_FALSE(d.Failed) << double(d.Missing.Stretch.From) / MediaTimeUnitsPerSecond << " to "
+                         << double(d.Missing.Stretch.To) / MediaTimeUnitsPerSecond;
   // Frames asked for out of order, as a player seeks: halfway through a
   // frame of the file, so that only that frame may show.
-  render::TSlideshowRenderer renderer(plan, settings);
+  render::TSlideshowRenderer renderer(d.Plan, SmallFrames());
+  UnicodeString error;
   for (const double at : {9.5, 4.5, 1.5, 5.6, 3.6, 7.3, 0.5}) {
     const double t = (std::floor(at * c.Fps) + 0.5) / c.Fps;
-    if (Sec(t) >= plan->Duration) continue;
+    if (Sec(t) >= d.Plan->Duration) continue;
     SCOPED_TRACE(t);
     render::TFrame frame;
     ASSERT_TRUE(renderer.Render(Sec(t), frame, error)) << UTF8Encode(error);

@@ -76,13 +76,9 @@ TEST_F(PlayerClipPicturesTest, AClipCutAfterItsProjectWasSavedStopsEitherPlayerW
         ASSERT_TRUE(mediatest::MakeTestClip(path, 10));
         const UnicodeString trip = dir / u"Trip/";
         {
-          auto doc = pmtest::Make<IProjectDocument>(pm::TModelModule::ProjectDoc, CLSID_ProjectDocument);
-          ASSERT_EQ(doc->New(trip), S_OK);
-          TComPtr<ITimelineMgr> manager;
-          doc->GetTimelineMgr(manager.Put());
           TComPtr<ITimeline> slideshow;
-          manager->CreateSlideshow(slideshow.Put());
-          manager->Append(slideshow.Get());
+          const auto doc = NewProjectWithSlideshow(trip, slideshow);
+          ASSERT_TRUE(doc);
           rtest::TShow show(slideshow);
           ASSERT_TRUE(show.AddClip(path));
           ASSERT_EQ(doc->Save(trip + u"Trip.kvr", nullptr), S_OK);
