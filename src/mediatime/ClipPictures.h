@@ -115,12 +115,15 @@ struct TClipPictureSurvey {
 // The file's best picture stream, as the renderer chooses it, judged by
 // its frames' own times as far as the file's pictures go (its header's
 // end of them, or its index's as FilePicturesEnd judges it, else its last
-// frame): every packet's time read (a file cut
-// short, frames missing), and the key frames at up to 48 spread-out places
-// decoded at a small size (a stretch whose packets decode to nothing is
-// found where a place falls in it; the build finds the rest). Packets
-// before the first key frame do not count as frames, and, as in a
-// renderer's run, what lies before the first frame is not judged.
+// frame) and no further than the clip's length (ClipLength): every
+// packet's time read (a file cut short, frames missing), and the key
+// frames at up to 48 spread-out places decoded at a small size; where a
+// place gives no picture, every key frame between the good places either
+// side of it is decoded too, so that a stretch whose packets decode to
+// nothing is named where a build meets its ends (the build finds what no
+// place falls in). Packets before the first key frame do not count as
+// frames, and, as in a renderer's run, what lies before the first frame is
+// not judged.
 TClipPictureSurvey SurveyClipPictures(const std::string& pathUtf8);
 
 }  // namespace media
