@@ -6,8 +6,11 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <limits>
+#include <map>
 #include <set>
 
+#include "mediatime/ContainerLength.h"
 #include "mediatime/FileTime.h"
 #include "mediatime/MediaOwners.h"
 
@@ -29,6 +32,24 @@ void AddStretch(std::vector<TPictureStretch>& stretches, TPictureStretch s) {
   stretches.insert(it, s);
 }
 
+// Where the pictures were to end when the file's index lists key frames of
+// the stream past where its packets end (a Matroska file's cues, loaded by
+// a seek, name blocks its demuxer never reached: garbled, or lost): as
+// long as its header tells; else where the packets end.
+TMediaTime IndexedPicturesEnd(AVFormatContext* file, int stream, TMediaTime origin, TMediaTime packetsEnd) {
+  AVStream* const s = file->streams[stream];
+  const int entries = avformat_index_get_entries_count(s);
+  const AVIndexEntry* last = entries > 0 ? avformat_index_get_entry(s, entries - 1) : nullptr;
+  if (!last || ClipTime(file, stream, last->timestamp, origin) <= packetsEnd + kPictureMoment) return packetsEnd;
+  TMediaTime end = ClipTime(file, stream, last->timestamp, origin);
+  if (file->duration != AV_NOPTS_VALUE && file->duration > 0) {
+    const TMediaTime start =
+        file->start_time == AV_NOPTS_VALUE ? 0 : file->start_time * (MediaTimeUnitsPerSecond / AV_TIME_BASE);
+    end = std::max(end, start + file->duration * (MediaTimeUnitsPerSecond / AV_TIME_BASE) - origin);
+  }
+  return std::max(end, packetsEnd);
+}
+
 }  // namespace
 
 void TFrameCoverage::Restart(bool fromStart) {
@@ -38,7 +59,7 @@ void TFrameCoverage::Restart(bool fromStart) {
 }
 
 void TFrameCoverage::Sent(TMediaTime at) {
-  if (held_ && at > prevStart_) sent_.push_back(at);
+  if (at > prevStart_) sent_.push_back(at);
 }
 
 void TFrameCoverage::Frame(TMediaTime start, TMediaTime length) {
@@ -49,15 +70,13 @@ void TFrameCoverage::Frame(TMediaTime start, TMediaTime length) {
   // field rate, makes no dropouts of every other frame).
   const TMediaTime expected = std::max({length, nominal_, minStep_});
   // A frame lasts at least what it says; a step longer than half a frame
-  // more is frames missing, the run's start included.
-  // Where frames are held by their timing, a stretch counts only where a
-  // packet sent inside it gave no frame.
+  // more is frames missing, the run's start included, where a packet sent
+  // inside it gave no frame (without packets it is a frame held).
   const bool packetsInside =
-      !held_ || std::any_of(sent_.begin(), sent_.end(), [&](TMediaTime at) { return at >= prevEnd_ && at < start; });
+      std::any_of(sent_.begin(), sent_.end(), [&](TMediaTime at) { return at >= prevEnd_ && at < start; });
   if (prevEnd_ >= 0 && start - prevEnd_ > (prevStart_ >= 0 ? expected / 2 : expected) && packetsInside)
     AddStretch(gaps_, {prevEnd_, start});
-  if (held_) sent_.erase(std::remove_if(sent_.begin(), sent_.end(), [&](TMediaTime at) { return at <= start; }),
-                         sent_.end());
+  sent_.erase(std::remove_if(sent_.begin(), sent_.end(), [&](TMediaTime at) { return at <= start; }), sent_.end());
   prevStart_ = start;
   prevEnd_ = std::max(prevEnd_, start + expected);
 }
@@ -66,11 +85,6 @@ void TFrameCoverage::Ended() {
   if (prevEnd_ >= 0) end_ = prevEnd_;
   prevStart_ = prevEnd_ = -1;
   sent_.clear();
-}
-
-bool HoldsFramesByTiming(const AVFormatContext* file) {
-  const char* name = file && file->iformat ? file->iformat->name : nullptr;
-  return !name || std::string(name) != "avi";
 }
 
 std::vector<TPictureStretch> TFrameCoverage::Missing(TMediaTime from, TMediaTime to) const {
@@ -113,11 +127,21 @@ bool TFrameCoverage::MissingAt(TMediaTime from, TMediaTime to, TMediaTime at, TP
 
 TMediaTime DeclaredPicturesEnd(const AVFormatContext* file, int stream, TMediaTime origin) {
   const AVStream* s = file->streams[stream];
-  if (file->duration_estimation_method != AVFMT_DURATION_FROM_STREAM || s->duration == AV_NOPTS_VALUE ||
-      s->duration <= 0)
-    return 0;
-  const Int64 start = s->start_time == AV_NOPTS_VALUE ? 0 : s->start_time;
-  return std::max<TMediaTime>(0, ClipTime(file, stream, start + s->duration, origin));
+  TMediaTime end = 0;
+  if (file->duration_estimation_method == AVFMT_DURATION_FROM_STREAM && s->duration != AV_NOPTS_VALUE &&
+      s->duration > 0) {
+    const Int64 start = s->start_time == AV_NOPTS_VALUE ? 0 : s->start_time;
+    end = std::max<TMediaTime>(0, ClipTime(file, stream, start + s->duration, origin));
+  }
+  // A file whose bytes stop before its container says they do: its
+  // pictures were to go on as long as its header tells (whatever its
+  // demuxer made of what is left).
+  if (const TMediaTime cut = CutShortLength(file); cut > 0) {
+    const TMediaTime start =
+        file->start_time == AV_NOPTS_VALUE ? 0 : file->start_time * (MediaTimeUnitsPerSecond / AV_TIME_BASE);
+    end = std::max(end, start + cut - origin);
+  }
+  return end;
 }
 
 TMediaTime FilePicturesEnd(AVFormatContext* file, int stream, TMediaTime origin) {
@@ -131,7 +155,8 @@ TMediaTime FilePicturesEnd(AVFormatContext* file, int stream, TMediaTime origin)
     return std::max<TMediaTime>(0, ClipTime(file, stream, start + s->duration, origin));
   }
   // Others (Matroska, WebM): the picture packets of the file's last
-  // seconds, or of all of it when the pictures end before those.
+  // seconds, or of all of it when the pictures end before those, unless
+  // its index names pictures past them.
   if (file->duration == AV_NOPTS_VALUE || file->duration <= 0) return 0;
   const Int64 start = file->start_time == AV_NOPTS_VALUE ? 0 : file->start_time;
   PacketPtr packet(av_packet_alloc());
@@ -145,9 +170,24 @@ TMediaTime FilePicturesEnd(AVFormatContext* file, int stream, TMediaTime origin)
         end = std::max(end, ClipTime(file, stream, ts + std::max<Int64>(0, packet->duration), origin));
       av_packet_unref(packet.get());
     }
-    if (end > 0 || back >= file->duration) return end;
+    if (end > 0 || back >= file->duration) return IndexedPicturesEnd(file, stream, origin, end);
   }
   return 0;
+}
+
+TMediaTime ClipLength(const AVFormatContext* file, TMediaTime picturesEnd) {
+  TMediaTime length = 0;
+  if (file->duration != AV_NOPTS_VALUE && file->duration > 0) {
+    length = file->duration * (MediaTimeUnitsPerSecond / AV_TIME_BASE);
+  } else {
+    for (unsigned i = 0; i < file->nb_streams; ++i) {
+      const AVStream* s = file->streams[i];
+      if (s->duration != AV_NOPTS_VALUE && s->duration > 0)
+        length = std::max<TMediaTime>(length, av_rescale_q(s->duration, s->time_base, AVRational{1, int(kSecond)}));
+    }
+  }
+  // A cut AVI's demuxer tells only the frames it found.
+  return CutShortLength(file) > 0 ? std::max(length, picturesEnd) : length;
 }
 
 TClipPictureSurvey SurveyClipPictures(const std::string& pathUtf8) {
@@ -223,6 +263,51 @@ TClipPictureSurvey SurveyClipPictures(const std::string& pathUtf8) {
   avcodec_send_packet(codec.get(), nullptr);
   receive();
   if (decoded.empty()) return survey;
+  // Between a place whose key frame gave no picture and the good places
+  // either side of it, every key frame is decoded, as a build meets them:
+  // a stretch of damaged frames is told where it begins and ends, not at
+  // the places that happened to fall in it.
+  std::vector<std::pair<TMediaTime, bool>> places;
+  for (const TPacketSpan& p : packets)
+    if (p.Tried >= 0) places.push_back({p.Start, decoded.count(p.Tried) > 0});
+  std::sort(places.begin(), places.end());
+  std::vector<TPictureStretch> doubtful;
+  for (std::size_t i = 0; i < places.size(); ++i)
+    if (!places[i].second)
+      AddStretch(doubtful, {i > 0 ? places[i - 1].first : 0,
+                            i + 1 < places.size() ? places[i + 1].first : std::numeric_limits<TMediaTime>::max()});
+  std::map<TMediaTime, bool> keyFrames;  // the key frames decoded there: whether each gave its picture
+  for (const TPictureStretch& d : doubtful) {
+    avcodec_flush_buffers(codec.get());
+    if (av_seek_frame(file.get(), stream, StreamTime(file.get(), stream, d.From, origin), AVSEEK_FLAG_BACKWARD) < 0)
+      continue;
+    std::map<Int64, TMediaTime> sent;  // by its number, the time of each key frame handed to the decoder
+    decoded.clear();
+    while (av_read_frame(file.get(), packet.get()) >= 0) {
+      const Int64 ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+      const TMediaTime at = ts == AV_NOPTS_VALUE ? -1 : ClipTime(file.get(), stream, ts, origin);
+      const bool inside = packet->stream_index == stream && at >= d.From;
+      if (inside && at >= d.To) {
+        av_packet_unref(packet.get());
+        break;
+      }
+      if (inside && (packet->flags & AV_PKT_FLAG_KEY)) {
+        const Int64 number = Int64(sent.size());
+        sent[number] = at;
+        packet->pts = number;
+        packet->dts = AV_NOPTS_VALUE;
+        if (avcodec_send_packet(codec.get(), packet.get()) >= 0) receive();
+      }
+      av_packet_unref(packet.get());
+    }
+    avcodec_send_packet(codec.get(), nullptr);
+    receive();
+    for (const auto& [number, at] : sent) keyFrames[at] = decoded.count(number) > 0;
+  }
+  // A seek loads the index of a file that keeps it at its end.
+  TMediaTime packetsEnd = 0;
+  for (const TPacketSpan& p : packets) packetsEnd = std::max(packetsEnd, p.Start + p.Length);
+  av_seek_frame(file.get(), -1, file->start_time == AV_NOPTS_VALUE ? 0 : file->start_time, AVSEEK_FLAG_BACKWARD);
   survey.Pictures = TClipPictures::Decode;
 
   // The packets in the order they show; each stands for its frame unless
@@ -235,17 +320,28 @@ TClipPictureSurvey SurveyClipPictures(const std::string& pathUtf8) {
   // Judged from the first frame on, as the renderer judges a run after a
   // seek.
   coverage.Restart(false);
-  coverage.SetHeldFramesAreTiming(HoldsFramesByTiming(file.get()));
   bool keyDecoded = false;
   for (const TPacketSpan& p : packets) {
     coverage.Sent(p.Start);
-    if (p.Key) keyDecoded = p.Tried < 0 || decoded.count(p.Tried) > 0;
+    if (p.Key) {
+      const auto found = keyFrames.find(p.Start);
+      keyDecoded = found != keyFrames.end()
+                       ? found->second
+                       : p.Tried < 0 || std::binary_search(places.begin(), places.end(), std::pair{p.Start, true});
+    }
     if (keyDecoded) coverage.Frame(p.Start, p.Length);
   }
   coverage.Ended();
-  // As far as the header says the pictures go, else to their last frame:
-  // a clip's sound may run on after its pictures.
-  survey.Missing = coverage.Missing(0, std::max(DeclaredPicturesEnd(file.get(), stream, origin), coverage.End()));
+  // As far as the header says the pictures go, else the index (as
+  // FilePicturesEnd judges them), else to their last frame: a clip's sound
+  // may run on after its pictures.
+  const TMediaTime declared = DeclaredPicturesEnd(file.get(), stream, origin);
+  const TMediaTime indexed = declared > 0 ? 0 : IndexedPicturesEnd(file.get(), stream, origin, packetsEnd);
+  TMediaTime end = std::max({declared, coverage.End(), indexed > packetsEnd ? indexed : 0});
+  // A clip added whole uses no more than its length.
+  survey.Length = ClipLength(file.get(), end);
+  if (survey.Length > 0) end = std::min(end, survey.Length);
+  survey.Missing = coverage.Missing(0, end);
   return survey;
 }
 

@@ -40,13 +40,12 @@ public:
   // The frame length the stream declares (its frame rate); frames that do
   // not tell their own length last at least this long.
   void SetNominalLength(TMediaTime length) { nominal_ = length; }
-  // The container times frames freely: a frame shows until the next one's
-  // time (a phone's rate that drops in low light, a screen recording's
-  // frame held while nothing changes, a clip made from an animated
+  // A packet of the stream handed to the decoder, shown from at. A frame
+  // shows until the next one's time (a phone's rate that drops in low
+  // light, a screen recording's frame held while nothing changes, an AVI's
+  // empty chunk for a frame held or dropped, a clip made from an animated
   // picture), so a stretch without frames counts only where packets went
   // in and gave none, never where the file has no packets.
-  void SetHeldFramesAreTiming(bool held) { held_ = held; }
-  // A packet of the stream handed to the decoder, shown from at.
   void Sent(TMediaTime at);
   // A frame of the run, shown from start; length: its own duration as the
   // file gives it (0: unknown).
@@ -72,31 +71,32 @@ private:
   TMediaTime prevStart_ = -1, prevEnd_ = -1;  // the run's frame before (-1: none)
   TMediaTime minStep_ = 0;                    // the shortest step between frames met
   TMediaTime end_ = -1;
-  bool held_ = false;
   std::vector<TMediaTime> sent_;  // packets sent that show after the frame before
 };
-
-// Whether the file's container times frames freely
-// (TFrameCoverage::SetHeldFramesAreTiming): every one but AVI, which
-// stores a chunk for every frame at its one rate, so that frames its
-// chunks lack are frames lost.
-bool HoldsFramesByTiming(const AVFormatContext* file);
 
 // Where the picture stream ends as the file's header tells it (a clip's
 // sound may run on after its pictures, and the clip's length is the longer
 // of the two); 0 when the header does not say, or the length is only
 // estimated from the packets or the bit rate (a file cut short then tells
-// its shorter length).
+// its shorter length). A file whose bytes end before its container says
+// they do (CutShortLength, ContainerLength.h) was to give pictures as long
+// as its header tells: that, whatever its demuxer makes of the rest.
 TMediaTime DeclaredPicturesEnd(const AVFormatContext* file, int stream, TMediaTime origin);
 
 // Where the picture stream's frames end in the file as it is now, on the
 // clip's clock: the header's end (DeclaredPicturesEnd), or the demuxer's
 // estimate from the packets at the file's end, or the end of the last of
-// those packets read here; 0 when none is known. A clip is added with this
+// those packets read here (where the file's index lists pictures past
+// them, the length its header tells); 0 when none is known. A clip is added with this
 // end, and its pictures must go on covering it: frames lost since are
 // damage, a clip's sound that runs on after them is not. The file is read
 // from where it stands, and seeks; any thread.
 TMediaTime FilePicturesEnd(AVFormatContext* file, int stream, TMediaTime origin);
+
+// A clip's length as it is added: the container's length (else its
+// longest stream's), and for a file cut short (CutShortLength) at least as
+// long as its pictures were to go (picturesEnd, FilePicturesEnd).
+TMediaTime ClipLength(const AVFormatContext* file, TMediaTime picturesEnd);
 
 enum class TClipPictures {
   NoPictures,   // the file cannot be opened or holds no picture stream
@@ -106,7 +106,7 @@ enum class TClipPictures {
 
 struct TClipPictureSurvey {
   TClipPictures Pictures = TClipPictures::NoPictures;
-  // The file's length as its container tells it (0: unknown).
+  // The clip's length as it is added (ClipLength; 0: unknown).
   TMediaTime Length = 0;
   // Missing(0, Length) of the whole clip, in order.
   std::vector<TPictureStretch> Missing;
@@ -114,12 +114,16 @@ struct TClipPictureSurvey {
 
 // The file's best picture stream, as the renderer chooses it, judged by
 // its frames' own times as far as the file's pictures go (its header's
-// end of them, else its last frame): every packet's time read (a file cut
-// short, frames missing), and the key frames at up to 48 spread-out places
-// decoded at a small size (a stretch whose packets decode to nothing is
-// found where a place falls in it; the build finds the rest). Packets
-// before the first key frame do not count as frames, and, as in a
-// renderer's run, what lies before the first frame is not judged.
+// end of them, or its index's as FilePicturesEnd judges it, else its last
+// frame) and no further than the clip's length (ClipLength): every
+// packet's time read (a file cut short, frames missing), and the key
+// frames at up to 48 spread-out places decoded at a small size; where a
+// place gives no picture, every key frame between the good places either
+// side of it is decoded too, so that a stretch whose packets decode to
+// nothing is named where a build meets its ends (the build finds what no
+// place falls in). Packets before the first key frame do not count as
+// frames, and, as in a renderer's run, what lies before the first frame is
+// not judged.
 TClipPictureSurvey SurveyClipPictures(const std::string& pathUtf8);
 
 }  // namespace media

@@ -114,6 +114,8 @@ TAudioClipEditorFrame::~TAudioClipEditorFrame() {
   if (Player) {
     Player->OnProgress = nullptr;
     Player->OnPlayComplete = nullptr;
+    Player->OnPlayFailed = nullptr;
+    Player->UnreadablePlace = nullptr;
   }
   for (TKXVideoTrackBar* bar : {vtbAudio, tbVolume})
     if (bar) bar->ClearEvents();
@@ -124,6 +126,10 @@ void TAudioClipEditorFrame::AfterConstruction() {
   TSkinFrame::AfterConstruction();
   TranslateFrame(this);
   Player = new TAudioPlayer(this);
+  // The player holds where it met what it could not play, told as the
+  // menu's music: paused there, Play goes on from there.
+  Player->OnPlayFailed = [this](TObject*) { btnPauseClick(nullptr); };
+  Player->UnreadablePlace = [](const UnicodeString&) { return TMediaPlace::Menu; };
   vtbAudio->SetMax(kBarMax);
   cbBackgroundMusic->OnClick = [this](TObject* s) { cbBackgroundMusicClick(s); };
   beMusic->OnButtonClick = [this](TObject* s) { beMusicButtonClick(s); };

@@ -236,9 +236,17 @@ void TMediaSource::Load(IXMLNode& node, TLoadContext& context) {
   TProbeInfo probed;
   UnicodeString error;
   if (ProbeMedia(File, probed, error) && probed.MediaKind == Info.MediaKind) {
-    // A clip's pictures must still go as far as they went when it was
-    // added: frames the file has lost since are damage to tell.
-    probed.PicturesEnd = std::max(probed.PicturesEnd, Info.PicturesEnd);
+    // The clip as it was added: its pictures must still go as far as they
+    // went then (frames the file has lost since are damage to tell), and it
+    // keeps its length. A project written before the pictures' end was
+    // recorded knows the clip's length: a file shorter now has lost its
+    // end, and its pictures as far as that length.
+    const bool shorter = Info.MediaKind == TMediaKind::Video && Info.Duration > probed.Duration;
+    if (Info.PicturesEnd > 0)
+      probed.PicturesEnd = Info.PicturesEnd;
+    else if (shorter)
+      probed.PicturesEnd = std::max(probed.PicturesEnd, Info.Duration);
+    if (shorter) probed.Duration = Info.Duration;
     Info = probed;
     Open = true;
   }

@@ -287,12 +287,9 @@ bool ProbeContainer(const UnicodeString& path, TProbeInfo& info, UnicodeString& 
     return false;
   }
   info.Format = UTF8ToString(context->iformat && context->iformat->name ? context->iformat->name : "");
-  TMediaTime longest = 0;
   for (unsigned i = 0; i < context->nb_streams; ++i) {
     AVStream* stream = context->streams[i];
     const AVCodecParameters* par = stream->codecpar;
-    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-      longest = std::max<TMediaTime>(longest, av_rescale_q(stream->duration, stream->time_base, AVRational{1, 10000000}));
     if (par->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
       if (!info.HasVideo && par->width > 0 && par->height > 0) {
         info.HasVideo = true;
@@ -308,15 +305,13 @@ bool ProbeContainer(const UnicodeString& path, TProbeInfo& info, UnicodeString& 
       }
     }
   }
-  if (context->duration != AV_NOPTS_VALUE && context->duration > 0)
-    info.Duration = context->duration * (10000000 / AV_TIME_BASE);
-  else
-    info.Duration = longest;
+  info.Duration = media::ClipLength(context, 0);
   if (info.HasVideo) {
     info.MediaKind = TMediaKind::Video;
     const int pictures = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (pictures >= 0)
       info.PicturesEnd = media::FilePicturesEnd(context, pictures, media::FileOrigin(context));
+    info.Duration = media::ClipLength(context, info.PicturesEnd);
   } else if (info.AudioStreams > 0) {
     info.MediaKind = TMediaKind::Audio;
     const int sound = av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);

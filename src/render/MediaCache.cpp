@@ -480,7 +480,6 @@ private:
                 ? std::min(frameLength_, TMediaTime(double(MediaTimeUnitsPerSecond) * base.den / base.num))
                 : frameLength_;
     declaredEnd_ = media::DeclaredPicturesEnd(format_.get(), stream_, origin_);
-    coverage_.SetHeldFramesAreTiming(media::HoldsFramesByTiming(format_.get()));
     return true;
   }
 

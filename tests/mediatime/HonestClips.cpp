@@ -37,6 +37,8 @@ bool Kept(const THonestClip& clip, int n) {
       return t < 3.02 || t > 5.99;
     case TKeptFrames::NoneAfter6:
       return t <= 6;
+    case TKeptFrames::NoneFor500msAt4:
+      return t < 4.02 || t > 4.51;
   }
   return true;
 }
@@ -52,6 +54,8 @@ std::string Select(TKeptFrames kept) {
       return ",select='not(between(t,3.02,5.99))'";
     case TKeptFrames::NoneAfter6:
       return ",select='lte(t,6)'";
+    case TKeptFrames::NoneFor500msAt4:
+      return ",select='not(between(t,4.02,4.51))'";
   }
   return std::string();
 }
@@ -107,6 +111,14 @@ const std::vector<THonestClip>& HonestClips() {
       {"longsound.mov", 25, 8, 10, K::All, false, Join(kH264, aac)},
       {"longsound.avi", 25, 8, 10, K::All, false, {"-c:v", "mjpeg", "-pix_fmt", "yuvj420p", "-c:a", "pcm_s16le"}},
       {"heldlast.mkv", 30, 10, 10, K::NoneAfter6, false, Join(kH264, aac)},
+      // A screen recording written by ffmpeg's AVI muxer and a Motion JPEG
+      // capture that dropped half a second: an empty chunk for each frame
+      // held or dropped.
+      // (The MP3 encoder's lead-in not shifted into the pictures' times.)
+      {"screen.avi", 30, 10, 10, K::NoneFrom3To6, false,
+       {"-c:v", "mpeg4", "-q:v", "4", "-c:a", "libmp3lame", "-avoid_negative_ts", "disabled"}},
+      {"capture.avi", 25, 10, 10, K::NoneFor500msAt4, false,
+       {"-c:v", "mjpeg", "-pix_fmt", "yuvj420p", "-q:v", "4", "-c:a", "pcm_s16le"}},
       {"shortsound.mp4", 25, 10, 8, K::All, false, Join(kH264, aac)},
       {"shortsound.mkv", 25, 10, 8, K::All, false, Join(kH264, aac)},
   };

@@ -5,8 +5,9 @@
 // writes them), a frame held while the screen does not change, HEVC,
 // MPEG-2 with B-frames in program streams with MP2 or AC-3 sound, a
 // camcorder's interlaced M2TS, an open-GOP transport stream, Motion JPEG,
-// VP8 and VP9, and sound that runs on after the pictures or stops before
-// them. Made with the ffmpeg program, once per build (FixtureCache.h).
+// VP8 and VP9, an AVI's held and dropped frames (empty chunks, as screen
+// recorders and capture programs write them), and sound that runs on after
+// the pictures or stops before them. Made with the ffmpeg program, once per build (FixtureCache.h).
 //
 // Every frame is a flat grey that tells the frame of the source it is:
 // the grey of source frame n is GreyOfFrame(n), so that what a frame drawn
@@ -24,6 +25,7 @@ enum class TKeptFrames {
   HalfRateFrom3To5,  // only every other frame from 3 s to 5 s (a phone in low light)
   NoneFrom3To6,      // none after the one at 3 s until 6 s (a screen recording's held frame)
   NoneAfter6,        // none after the one at 6 s: the last frame is held while the sound runs on
+  NoneFor500msAt4,   // none after the one at 4 s for half a second (a capture that dropped frames)
 };
 
 struct THonestClip {

@@ -389,6 +389,41 @@ TEST_F(MenuMusicTabTest, ThePreviewPlaysPausesAndStops) {
   EXPECT_FALSE(tab->btnStop->Enabled());
 }
 
+// Music cut short after it was chosen: the play stops where the file's
+// sound ends, the box tells it as the menu's music (trimmed on this tab),
+// and the tab shows the pause it holds: Play, which plays on.
+TEST_F(MenuMusicTabTest, MusicThatStopsEarlyIsToldAsTheMenusAndLeavesPlayReady) {
+  const UnicodeString path = WavFile("tone.wav", 4);
+  const TComPtr<ITimelineObj> music = Music(path);
+  TAudioClipEditorFrame* tab = Tab();
+  ASSERT_EQ(WavFile("tone.wav", 1), path);
+  boxes.clear();
+  tab->btnPlayClick(tab->btnPlay);
+  ASSERT_EQ(tab->PlayState(), 0);
+  const auto play = [&] {
+    if (!sinks.empty()) sinks.back()->PlayFrames(4800);
+    clock.Advance(10);
+  };
+  ASSERT_TRUE(PumpUntil([&] {
+    play();
+    return !boxes.empty() || tab->PlayState() != 0;
+  }));
+  ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); }));
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::string told = N(boxes[0].Text);
+  const std::string menus = N(GetLangString(u"INF_MenuMusicPartCannotBeDecoded"));
+  EXPECT_EQ(told.substr(0, 30), menus.substr(0, 30)) << told;
+  EXPECT_NE(told.find(N(path)), std::string::npos) << told;
+  EXPECT_EQ(told.find("music editor"), std::string::npos) << told;
+  EXPECT_EQ(tab->PlayState(), 1);
+  EXPECT_TRUE(tab->btnPlay->Visible());
+  EXPECT_FALSE(tab->btnPause->Visible());
+  // One press plays.
+  tab->btnPlayClick(tab->btnPlay);
+  EXPECT_EQ(tab->PlayState(), 0);
+  EXPECT_TRUE(tab->btnPause->Visible());
+}
+
 // Volume, mute and the fade switches go to the element at once.
 TEST_F(MenuMusicTabTest, VolumeMuteAndFadesGoToTheElement) {
   const TComPtr<ITimelineObj> music = Music(WavFile("tone.wav", 4));

@@ -1,9 +1,10 @@
 // A video clip whose file gives no frames over a stretch of the part the
 // slideshow uses, through the create stage's Start on the real components:
-// a clip cut short after it was added (a download that stopped), and one
-// with frames missing in the middle, fail the video file and the DVD folder
-// with one message naming the clip, the stretch and that it is its
-// pictures; trimmed past the damage, the movie is made. Clips as phones,
+// a clip cut short before or after it was added (a download that stopped),
+// and one with frames garbled in the middle, fail the video file and the
+// DVD folder with one message naming the clip, the stretch and that it is
+// its pictures, the stretch Add lists for the file; trimmed past the
+// damage, the movie is made. Clips as phones,
 // screen recorders, camcorders and encoders make them are built whole,
 // each frame of the movie showing the clip's frame of that time.
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "controls/KXEdit.h"
 #include "controls/KXSkinButton.h"
 #include "core/MultiLang.h"
+#include "mediatime/ClipPictures.h"
 #include "model/ClipPictureProblems.h"
 #include "output/BuildRunHooks.h"
 #include "output/Convertor.h"
@@ -34,25 +36,37 @@ namespace {
 
 enum class TOutput { File, DVDFolder };
 
+enum class TDamage {
+  CutAfterAdd,   // cut at 5 s after it was added (a download replaced by a part of it)
+  CutBeforeAdd,  // cut at 5 s before (a download that stopped; its header still tells 10 s)
+  Garbled,       // its frames from 4 s to 6 s garbled before it was added
+};
+
 struct TClipCase {
   const char* Name;
   TOutput Output;
   const char* File;
-  bool CutShort;          // cut at 5 s after it was added; else frames from 4 s to 6 s never written
+  TDamage Damage;
   double TrimIn, TrimOut;  // seconds used (TrimOut 0: all 10)
   double From, To;         // the stretch told; From < 0: the movie is made
 };
 
 const TClipCase kCases[] = {
-    {"CutShortFile", TOutput::File, "cut.mp4", true, 0, 0, 5, 10},
-    {"CutShortFolder", TOutput::DVDFolder, "cut.mp4", true, 0, 0, 5, 10},
-    // Its index at the end is gone with the rest: the file then tells the
-    // shorter length.
-    {"CutShortAviFile", TOutput::File, "cut.avi", true, 0, 0, 5, 10},
-    {"CutShortAviFolder", TOutput::DVDFolder, "cut.avi", true, 0, 0, 5, 10},
-    {"MiddleMissingFile", TOutput::File, "gap.avi", false, 0, 0, 4, 6},
-    {"CutShortTrimmedPastFile", TOutput::File, "cut.mp4", true, 1, 4, -1, 0},
-    {"MiddleMissingTrimmedPastFile", TOutput::File, "gap.avi", false, 6.5, 9.5, -1, 0},
+    {"CutShortFile", TOutput::File, "cut.mp4", TDamage::CutAfterAdd, 0, 0, 5, 10},
+    {"CutShortFolder", TOutput::DVDFolder, "cut.mp4", TDamage::CutAfterAdd, 0, 0, 5, 10},
+    // Its index at the end is gone with the rest: the demuxer then tells
+    // the shorter length, the file's header the whole one.
+    {"CutShortAviFile", TOutput::File, "cut.avi", TDamage::CutAfterAdd, 0, 0, 5, 10},
+    {"CutShortAviFolder", TOutput::DVDFolder, "cut.avi", TDamage::CutAfterAdd, 0, 0, 5, 10},
+    // A Matroska or WebM file's demuxer meets its end early, as at the end
+    // of pictures that stop before their sound: its Segment tells more.
+    {"CutBeforeAddMkvFile", TOutput::File, "cut.mkv", TDamage::CutBeforeAdd, 0, 0, 5, 10},
+    {"CutBeforeAddMkvFolder", TOutput::DVDFolder, "cut.mkv", TDamage::CutBeforeAdd, 0, 0, 5, 10},
+    {"CutBeforeAddWebmFile", TOutput::File, "cut.webm", TDamage::CutBeforeAdd, 0, 0, 5, 10},
+    {"CutBeforeAddAviFolder", TOutput::DVDFolder, "cut.avi", TDamage::CutBeforeAdd, 0, 0, 5, 10},
+    {"MiddleGarbledFile", TOutput::File, "gap.avi", TDamage::Garbled, 0, 0, 4, 6},
+    {"CutShortTrimmedPastFile", TOutput::File, "cut.mp4", TDamage::CutAfterAdd, 1, 4, -1, 0},
+    {"MiddleGarbledTrimmedPastFile", TOutput::File, "gap.avi", TDamage::Garbled, 6.5, 9.5, -1, 0},
 };
 
 class ClipBuildTest : public CreateStageTest {
@@ -117,7 +131,13 @@ TEST_P(ClipPicturesBuildTest, AClipWithoutFramesWhereItIsUsedFailsTheBuildNaming
   std::filesystem::create_directories(out);
   const UnicodeString clip = folder.WSub(std::string("media/") + c.File);
   std::filesystem::create_directories(folder.Sub("media"));
-  ASSERT_TRUE(mediatest::MakeTestClip(clip, 10, true, c.CutShort ? -1 : 4, c.CutShort ? -1 : 6));
+  ASSERT_TRUE(mediatest::MakeTestClip(clip, 10, true));
+  if (c.Damage == TDamage::CutBeforeAdd) {
+    ASSERT_TRUE(mediatest::CutClipAt(clip, 5));
+  }
+  if (c.Damage == TDamage::Garbled) {
+    ASSERT_TRUE(mediatest::GarbleClipPictures(clip, 4, 6));
+  }
   // After the slideshow's first photo, as Add puts it.
   auto element = pmtest::Make<ITimelineObj>(pm::TModelModule::AVElement, CLSID_VideoMedia);
   ASSERT_EQ(element.As<IAVMedia>()->LoadFile(clip), S_OK);
@@ -131,7 +151,7 @@ TEST_P(ClipPicturesBuildTest, AClipWithoutFramesWhereItIsUsedFailsTheBuildNaming
   doc->GetMainTrack(0, 0)->GetCount(&count);
   ASSERT_EQ(doc->GetMainTrack(0, 0)->InsertAt(std::min<Integer>(count, 1), element.Get()), S_OK);
   doc->RelayoutMainTrack(0);
-  if (c.CutShort) {
+  if (c.Damage == TDamage::CutAfterAdd) {
     ASSERT_TRUE(mediatest::CutClipAt(clip, 5));
   }
 
@@ -151,6 +171,13 @@ TEST_P(ClipPicturesBuildTest, AClipWithoutFramesWhereItIsUsedFailsTheBuildNaming
       said = told == N(GetLangString(asked) + u"\n\n" +
                        MissingPicturesSentence(clip, pmtest::Sec(from), pmtest::Sec(to)));
   EXPECT_TRUE(said) << told;
+  // Add, asked of the file as it is at Start, lists that very stretch.
+  if (c.TrimIn == 0 && c.TrimOut == 0) {
+    const media::TClipPictureSurvey survey = media::SurveyClipPictures(UTF8Encode(clip));
+    ASSERT_EQ(survey.Missing.size(), 1u);
+    EXPECT_EQ(told, N(GetLangString(asked) + u"\n\n" +
+                      MissingPicturesSentence(clip, survey.Missing[0].From, survey.Missing[0].To)));
+  }
   for (const char16_t* success : {u"INF_BuildFinish", u"INF_DVDAuthorFinish"})
     EXPECT_EQ(told.find(N(GetLangString(success))), std::string::npos);
   if (!boxes.empty()) ADD_FAILURE() << "a box besides the build's: " << N(boxes.front().Text);

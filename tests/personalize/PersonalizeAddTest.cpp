@@ -974,30 +974,38 @@ TEST_F(AddTest, VoiceOverIsDisabledOnAnEmptySlideshow) {
 namespace {
 
 // Clips whose frames end early (a download that stopped, the length told
-// by the header whole) or are missing over a stretch are added and listed
-// with the stretches, as a build would tell them; a whole clip is not.
+// by the header or the Segment whole) or whose frames are garbled over a
+// stretch are added and listed with the stretches, as a build would tell
+// them; a whole clip, and one whose frames over a stretch were never
+// written (an AVI's empty chunks: the frame before held), are not.
 TEST_F(AddTest, ClipsWithoutFramesOverAStretchAreAddedAndListed) {
   Start(1);
   std::filesystem::create_directories(folder.Sub("media"));
-  const UnicodeString cut = folder.WSub("media/cut.mp4"), gap = folder.WSub("media/gap.avi"),
+  const UnicodeString cut = folder.WSub("media/cut.mp4"), cutMkv = folder.WSub("media/cut.mkv"),
+                      garbled = folder.WSub("media/garbled.avi"), held = folder.WSub("media/held.avi"),
                       whole = folder.WSub("media/whole.mkv");
   ASSERT_TRUE(mediatest::MakeTestClip(cut, 4));
   ASSERT_TRUE(mediatest::CutClipAt(cut, 2));
-  ASSERT_TRUE(mediatest::MakeTestClip(gap, 4, false, 1, 2.5));
+  ASSERT_TRUE(mediatest::MakeTestClip(cutMkv, 4));
+  ASSERT_TRUE(mediatest::CutClipAt(cutMkv, 2));
+  ASSERT_TRUE(mediatest::MakeTestClip(garbled, 4));
+  ASSERT_TRUE(mediatest::GarbleClipPictures(garbled, 1, 2.5));
+  ASSERT_TRUE(mediatest::MakeTestClip(held, 4, false, 1, 2.5));
   ASSERT_TRUE(mediatest::MakeTestClip(whole, 4));
-  page->InsertMediaFiles({cut, gap, whole}, nullptr);
+  page->InsertMediaFiles({cut, cutMkv, garbled, held, whole}, nullptr);
   Pump();
-  EXPECT_EQ(Media(), (std::vector<UnicodeString>{u"cut.mp4", u"gap.avi", u"whole.mkv"}));
+  EXPECT_EQ(Media(), (std::vector<UnicodeString>{u"cut.mp4", u"cut.mkv", u"garbled.avi", u"held.avi", u"whole.mkv"}));
   ASSERT_EQ(loseLists.size(), 1u);
   EXPECT_EQ(loseLists[0].Description, GetLangString(u"INF_ClipsPicturesPartlyMissing"));
-  ASSERT_EQ(loseLists[0].Files.size(), 2u);
+  ASSERT_EQ(loseLists[0].Files.size(), 3u);
   // To the end of the clip as its header tells it (its last frame's start
   // or end, by container).
-  EXPECT_TRUE(loseLists[0].Files[0] == u"cut.mp4 (from 00:00:02.00 to 00:00:04.00)" ||
-              loseLists[0].Files[0] == u"cut.mp4 (from 00:00:02.00 to 00:00:03.96)")
-      << UTF8Encode(loseLists[0].Files[0]);
-  EXPECT_TRUE(loseLists[0].Files[1].starts_with(u"gap.avi (from 00:00:01.00 to 00:00:02.5"))
-      << UTF8Encode(loseLists[0].Files[1]);
+  for (int i : {0, 1})
+    EXPECT_TRUE(loseLists[0].Files[i] == (i ? u"cut.mkv" : u"cut.mp4") + UnicodeString(u" (from 00:00:02.00 to 00:00:04.00)") ||
+                loseLists[0].Files[i] == (i ? u"cut.mkv" : u"cut.mp4") + UnicodeString(u" (from 00:00:02.00 to 00:00:03.96)"))
+        << UTF8Encode(loseLists[0].Files[i]);
+  // Its last garbled frame starts at 2.48 s.
+  EXPECT_EQ(loseLists[0].Files[2], u"garbled.avi (from 00:00:01.00 to 00:00:02.52)") << UTF8Encode(loseLists[0].Files[2]);
 }
 
 // Clips as phones, screen recorders, camcorders and encoders make them

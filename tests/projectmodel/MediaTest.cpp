@@ -334,7 +334,10 @@ TComPtr<ITimelineTrack> MainTrackOf(IProjectDocument* doc, bool make = true) {
 // Where a clip's pictures end in its file (its sound runs on 2 s after
 // them) is recorded as it is added, and kept in the project: when the file
 // has lost frames since, the clip's pictures must still cover that end; a
-// project written before the end was recorded opens with it unknown.
+// project written before the end was recorded opens with it unknown while
+// the file is as it was, and once the file is cut short its pictures must
+// cover as far as they went (the container's word, else the clip's
+// recorded length), the clip keeping its length.
 TEST(MediaProbe, AClipKeepsWhereItsPicturesEndedWhenAdded) {
   TTempFolder dir{"lumivo-model"};
   for (const char16_t* name : {u"clip.mp4", u"clip.mkv", u"clip.webm", u"clip.mpg", u"clip.avi"}) {
@@ -374,7 +377,11 @@ TEST(MediaProbe, AClipKeepsWhereItsPicturesEndedWhenAdded) {
     old.erase(at, old.find('"', at + 14) + 1 - at);
     EXPECT_EQ(reopen(old).PicturesEnd, 0);
     ASSERT_TRUE(mediatest::CutClipAt(file, 4));
-    EXPECT_EQ(reopen(saved).PicturesEnd, added.PicturesEnd);
+    const TMediaInfo recorded = reopen(saved);
+    EXPECT_EQ(recorded.PicturesEnd, added.PicturesEnd);
+    const TMediaInfo older = reopen(old);
+    EXPECT_GE(older.PicturesEnd / 1e7, added.PicturesEnd / 1e7 - 0.05);
+    for (const TMediaInfo& info : {recorded, older}) EXPECT_NEAR(info.Duration / 1e7, added.Duration / 1e7, 0.05);
   }
 }
 

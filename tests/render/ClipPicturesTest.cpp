@@ -1,14 +1,17 @@
 // A video clip's pictures judged by what its file gives over the part used:
 // frames drawn through the frame producer from a slideshow of one clip.
-// A clip cut short, one with frames never written over a stretch and one
-// whose frames there are garbled fail at the stretch, naming the file and
-// it, instead of showing the last good frame frozen; damage outside the
-// part used, and whole clips of every container and codec the program
-// adds, give every frame.
+// A clip cut short and one whose frames over a stretch are garbled fail at
+// the stretch, naming the file and it, instead of showing the last good
+// frame frozen, whether it was damaged before or after it was added (a
+// download that stopped still tells the whole length in its header), and
+// the survey of Add names the stretch the build names; frames held (never
+// written, an AVI's empty chunks), damage outside the part used, and whole
+// clips of every container and codec the program adds, give every frame.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "RenderTestSupport.h"
@@ -21,6 +24,39 @@
 using namespace rtest;
 
 namespace {
+
+// Small frames, as the tests draw them.
+render::TRenderSettings SmallFrames() {
+  render::TRenderSettings settings;
+  settings.Width = 64;
+  settings.Height = 48;
+  return settings;
+}
+
+// The show as a build draws it: its plan, every frame in order at 25 a
+// second, each handed to frameDrawn, and what the renderer then says is
+// missing.
+struct TDrawnShow {
+  std::shared_ptr<render::TSlideshowPlan> Plan = std::make_shared<render::TSlideshowPlan>();
+  Int64 Count = 0, Drawn = 0;
+  bool Failed = false;
+  render::TMissingPictures Missing;
+  UnicodeString Error;
+};
+// False (the error set) when the plan cannot be built.
+bool DrawShow(TShow& show, TDrawnShow& d, const std::function<void(const render::TFrame&)>& frameDrawn = nullptr) {
+  if (!render::BuildPlan(show.Slideshow.Get(), *d.Plan, d.Error)) return false;
+  render::TSlideshowRenderer renderer(d.Plan, SmallFrames());
+  d.Count = Int64(double(d.Plan->Duration) / MediaTimeUnitsPerSecond * 25);
+  render::TFrameProducer producer(renderer, {0, d.Count, 25, 1, 4});
+  render::TFrame frame;
+  while (producer.Next(frame, d.Error)) {
+    if (frameDrawn) frameDrawn(frame);
+    ++d.Drawn;
+  }
+  d.Failed = renderer.MissingPictures(d.Missing);
+  return true;
+}
 
 enum class TDamage { None, CutShort, Skipped, Garbled };
 
@@ -47,9 +83,9 @@ const TClipCase kCases[] = {
     {"CutShortAvi", u"cut.avi", TDamage::CutShort, 0, 0, 5, 10, 0.05},
     // Trimmed to end at 7 s: told up to there.
     {"CutShortTrimmedInto", u"cut7.mp4", TDamage::CutShort, 2, 7, 5, 7, 0.05},
-    // Frames from 4 s to 6 s never written (the container has no packets
-    // there, where it has one for every frame).
-    {"SkippedAvi", u"skip.avi", TDamage::Skipped, 0, 0, 4, 6, 0.05},
+    // Frames from 4 s to 6 s never written: an AVI keeps an empty chunk
+    // for each, the frame before held (as capture programs drop frames).
+    {"HeldByEmptyChunksAvi", u"skip.avi", TDamage::Skipped, 0, 0, -1, 0, 0},
     // Their packets there are noise: nothing decodes until the next key
     // frame after the damage.
     {"GarbledMp4", u"garbled.mp4", TDamage::Garbled, 0, 0, 4, 6, 0.5},
@@ -143,6 +179,90 @@ TEST_P(ClipPicturesTest, FramesFailWhereTheFileGivesNone) {
 INSTANTIATE_TEST_SUITE_P(Clips, ClipPicturesTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<TClipCase>& info) { return std::string(info.param.Name); });
 
+// Clips damaged before they are added, in every container Add takes, made
+// as cameras and encoders write them: cut short (a download that stopped,
+// its header still telling 10 s) or, a WebM, its picture blocks garbled
+// from 2 s on. The survey of Add lists the stretch from where the frames
+// stop to the length the container tells, and the clip's build stops
+// there naming that same stretch (to the hundredth its box shows). A
+// program or transport stream tells no length of its own: cut, it is a
+// shorter clip, every frame of which shows.
+struct TDamagedBeforeAdd {
+  const char* Name;
+  mediatest::THonestClip Clip;
+  double GarbledFrom;  // the picture blocks garbled from there on (< 0: cut at 5 s instead)
+  double From, To;     // the stretch listed and told; From < 0: none, the clip as long as its frames
+};
+
+const std::vector<std::string> kH264 = {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"};
+std::vector<std::string> With(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const TDamagedBeforeAdd kDamagedBeforeAdd[] = {
+    {"CutMp4", {"cut.mp4", 25, 10, 10, mediatest::TKeptFrames::All, false,
+                With(kH264, {"-c:a", "aac", "-movflags", "+faststart"})}, -1, 5, 10},
+    {"CutMov", {"cut.mov", 25, 10, 10, mediatest::TKeptFrames::All, false,
+                With(kH264, {"-c:a", "aac", "-movflags", "+faststart"})}, -1, 5, 10},
+    {"CutMkv", {"cut.mkv", 25, 10, 10, mediatest::TKeptFrames::All, false, With(kH264, {"-c:a", "aac"})}, -1, 5, 10},
+    {"CutVp9Webm", {"cut.webm", 25, 10, 10, mediatest::TKeptFrames::All, false,
+                    {"-c:v", "libvpx-vp9", "-b:v", "500k", "-c:a", "libopus"}}, -1, 5, 10},
+    {"GarbledVp8Webm", {"garbled.webm", 25, 10, 10, mediatest::TKeptFrames::All, false,
+                        {"-c:v", "libvpx", "-b:v", "500k", "-c:a", "libopus"}}, 2, 2, 10},
+    {"CutMjpegAvi", {"cut.avi", 25, 10, 10, mediatest::TKeptFrames::All, false,
+                     {"-c:v", "mjpeg", "-pix_fmt", "yuvj420p", "-q:v", "4", "-c:a", "pcm_s16le"}}, -1, 5, 10},
+    {"CutMpeg4Avi", {"cut4.avi", 25, 10, 10, mediatest::TKeptFrames::All, false,
+                     {"-c:v", "mpeg4", "-q:v", "4", "-c:a", "libmp3lame"}}, -1, 5, 10},
+    {"CutMpg", {"cut.mpg", 25, 10, 10, mediatest::TKeptFrames::All, false,
+                {"-c:v", "mpeg2video", "-bf", "2", "-b:v", "3M", "-c:a", "mp2", "-f", "dvd"}}, -1, -1, 0},
+    {"CutTs", {"cut.ts", 25, 10, 10, mediatest::TKeptFrames::All, false, With(kH264, {"-c:a", "mp2", "-f", "mpegts"})},
+     -1, -1, 0},
+};
+
+class DamagedBeforeAddTest : public ::testing::TestWithParam<TDamagedBeforeAdd> {
+protected:
+  TTempDir dir;
+};
+
+TEST_P(DamagedBeforeAddTest, AddListsTheStretchTheBuildStopsOn) {
+  const TDamagedBeforeAdd& c = GetParam();
+  const UnicodeString path = dir / UTF8ToString(c.Clip.Name).c_str();
+  ASSERT_TRUE(mediatest::MakeHonestClip(c.Clip, path)) << c.Clip.Name;
+  if (c.GarbledFrom >= 0) {
+    ASSERT_TRUE(mediatest::GarbleClipPictures(path, c.GarbledFrom, 1e9));
+  } else {
+    ASSERT_TRUE(mediatest::CutClipAt(path, 5));
+  }
+  const media::TClipPictureSurvey survey = media::SurveyClipPictures(UTF8Encode(path));
+  EXPECT_EQ(survey.Pictures, media::TClipPictures::Decode);
+
+  TShow show;
+  ASSERT_TRUE(show.AddClip(path));
+  TDrawnShow d;
+  ASSERT_TRUE(DrawShow(show, d)) << UTF8Encode(d.Error);
+  const auto seconds = [](TMediaTime t) { return double(t) / MediaTimeUnitsPerSecond; };
+  if (c.From < 0) {
+    for (const media::TPictureStretch& s : survey.Missing)
+      ADD_FAILURE() << "listed at Add from " << seconds(s.From) << " to " << seconds(s.To);
+    EXPECT_FALSE(d.Failed) << seconds(d.Missing.Stretch.From) << " to " << seconds(d.Missing.Stretch.To);
+    EXPECT_EQ(d.Drawn, d.Count) << UTF8Encode(d.Error);
+    EXPECT_NEAR(seconds(d.Plan->Duration), 5, 0.3) << "as long as its frames";
+    return;
+  }
+  ASSERT_EQ(survey.Missing.size(), 1u) << "listed at Add";
+  EXPECT_NEAR(seconds(survey.Missing[0].From), c.From, 0.2);
+  EXPECT_NEAR(seconds(survey.Missing[0].To), c.To, 0.1);
+  ASSERT_TRUE(d.Failed) << d.Drawn << " of " << d.Count << " frames drawn";
+  EXPECT_EQ(d.Missing.Path, path);
+  // One judgement: the box of Add and the build's name one stretch.
+  EXPECT_NEAR(seconds(d.Missing.Stretch.From), seconds(survey.Missing[0].From), 0.005);
+  EXPECT_NEAR(seconds(d.Missing.Stretch.To), seconds(survey.Missing[0].To), 0.005);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, DamagedBeforeAddTest, ::testing::ValuesIn(kDamagedBeforeAdd),
+                         [](const ::testing::TestParamInfo<TDamagedBeforeAdd>& info) { return std::string(info.param.Name); });
+
 // The coverage's judgement of dropouts: one short is no failure, many
 // within a second are, told from the first to the last.
 TEST(FrameCoverageTest, ShortDropoutsFailWhenTheyAddUpWithinASecond) {
@@ -167,6 +287,8 @@ TEST(FrameCoverageTest, ShortDropoutsFailWhenTheyAddUpWithinASecond) {
     coverage.SetNominalLength(f);
     coverage.Restart(true);
     for (TMediaTime t = 0; t < 10 * MediaTimeUnitsPerSecond; t += f) {
+      // Every frame's packet goes in; the dropped ones give nothing.
+      coverage.Sent(t);
       const double s = double(t) / MediaTimeUnitsPerSecond;
       if (std::any_of(dropouts.begin(), dropouts.end(), [&](auto d) { return s >= d.first - 1e-9 && s < d.second - 1e-9; }))
         continue;
@@ -204,42 +326,28 @@ TEST_P(HonestClipPicturesTest, AreNeverMissingAndShowTheFilesFrames) {
                   << double(s.To) / MediaTimeUnitsPerSecond;
 
   TShow show;
-  auto clip = show.AddClip(path);
-  ASSERT_TRUE(clip);
-  auto plan = std::make_shared<render::TSlideshowPlan>();
-  UnicodeString error;
-  ASSERT_TRUE(render::BuildPlan(show.Slideshow.Get(), *plan, error)) << UTF8Encode(error);
-  render::TRenderSettings settings;
-  settings.Width = 64;
-  settings.Height = 48;
-  {
-    // Every frame, in order, as a build draws them.
-    render::TSlideshowRenderer renderer(plan, settings);
-    const Int64 count = Int64(double(plan->Duration) / MediaTimeUnitsPerSecond * 25);
-    render::TFrameProducer producer(renderer, {0, count, 25, 1, 4});
-    render::TFrame frame;
-    Int64 drawn = 0, wrong = 0;
-    while (producer.Next(frame, error)) {
-      const double t = double(frame.Time) / MediaTimeUnitsPerSecond;
-      // The frame that starts at the time or last before it.
-      const int shown = R(frame.Pixel(32, 24));
-      if (std::abs(shown - mediatest::GreyOfFrame(mediatest::ShownFrame(c, t))) > 4 && wrong++ == 0)
-        ADD_FAILURE() << "at " << t << " s a grey of " << shown << " where the file shows frame "
-                      << mediatest::ShownFrame(c, t);
-      ++drawn;
-    }
-    EXPECT_EQ(drawn, count) << UTF8Encode(error);
-    render::TMissingPictures missing;
-    EXPECT_FALSE(renderer.MissingPictures(missing))
-        << double(missing.Stretch.From) / MediaTimeUnitsPerSecond << " to "
-        << double(missing.Stretch.To) / MediaTimeUnitsPerSecond;
-  }
+  ASSERT_TRUE(show.AddClip(path));
+  // Every frame, in order, as a build draws them.
+  TDrawnShow d;
+  Int64 wrong = 0;
+  ASSERT_TRUE(DrawShow(show, d, [&](const render::TFrame& frame) {
+    const double t = double(frame.Time) / MediaTimeUnitsPerSecond;
+    // The frame that starts at the time or last before it.
+    const int shown = R(frame.Pixel(32, 24));
+    if (std::abs(shown - mediatest::GreyOfFrame(mediatest::ShownFrame(c, t))) > 4 && wrong++ == 0)
+      ADD_FAILURE() << "at " << t << " s a grey of " << shown << " where the file shows frame "
+                    << mediatest::ShownFrame(c, t);
+  })) << UTF8Encode(d.Error);
+  EXPECT_EQ(d.Drawn, d.Count) << UTF8Encode(d.Error);
+  EXPECT_FALSE(d.Failed) << double(d.Missing.Stretch.From) / MediaTimeUnitsPerSecond << " to "
+                         << double(d.Missing.Stretch.To) / MediaTimeUnitsPerSecond;
   // Frames asked for out of order, as a player seeks: halfway through a
   // frame of the file, so that only that frame may show.
-  render::TSlideshowRenderer renderer(plan, settings);
+  render::TSlideshowRenderer renderer(d.Plan, SmallFrames());
+  UnicodeString error;
   for (const double at : {9.5, 4.5, 1.5, 5.6, 3.6, 7.3, 0.5}) {
     const double t = (std::floor(at * c.Fps) + 0.5) / c.Fps;
-    if (Sec(t) >= plan->Duration) continue;
+    if (Sec(t) >= d.Plan->Duration) continue;
     SCOPED_TRACE(t);
     render::TFrame frame;
     ASSERT_TRUE(renderer.Render(Sec(t), frame, error)) << UTF8Encode(error);

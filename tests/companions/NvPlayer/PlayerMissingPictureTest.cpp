@@ -43,13 +43,9 @@ protected:
     ASSERT_TRUE(WideForceDirectories(trip + u"Rotated"));
     ASSERT_TRUE(rtest::MakeQuadPicture(copy, kH, kW, kRed, kRed, kBlue, kBlue));
 
-    auto doc = pmtest::Make<IProjectDocument>(pm::TModelModule::ProjectDoc, CLSID_ProjectDocument);
-    ASSERT_EQ(doc->New(trip), S_OK);
-    TComPtr<ITimelineMgr> manager;
-    doc->GetTimelineMgr(manager.Put());
     TComPtr<ITimeline> slideshow;
-    manager->CreateSlideshow(slideshow.Put());
-    manager->Append(slideshow.Get());
+    const auto doc = NewProjectWithSlideshow(trip, slideshow);
+    ASSERT_TRUE(doc);
     rtest::TShow show(slideshow);
     for (const char16_t* name : {u"a.png", u"b.png", u"c.png", u"d.png"}) ASSERT_TRUE(show.AddPhoto(dir / name, 1));
     show.Update();

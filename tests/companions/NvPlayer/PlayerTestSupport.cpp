@@ -3,12 +3,23 @@
 #include <cairo.h>
 
 #include "core/ComMgr.h"
+#include "projectmodel/ModelTestSupport.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/user/WindowSystem.h"
 #include "platform/user/WindowVideo.h"
 
 namespace ptest {
+
+TComPtr<IProjectDocument> NewProjectWithSlideshow(const UnicodeString& folder, TComPtr<ITimeline>& slideshow) {
+  auto doc = pmtest::Make<IProjectDocument>(pm::TModelModule::ProjectDoc, CLSID_ProjectDocument);
+  TComPtr<ITimelineMgr> manager;
+  if (!doc || doc->New(folder) != S_OK || FAILED(doc->GetTimelineMgr(manager.Put())) || !manager) return nullptr;
+  slideshow.Reset();
+  manager->CreateSlideshow(slideshow.Put());
+  if (!slideshow || FAILED(manager->Append(slideshow.Get()))) return nullptr;
+  return doc;
+}
 
 HRESULT TEventLog::OnPlayerEvent(Integer code, Pointer data, Integer value) noexcept {
   TEvent e;

@@ -11,6 +11,7 @@
 
 #include "../../render/RenderTestSupport.h"
 #include "companions/include/NvPlayer_TLB.h"
+#include "companions/include/ProjectDoc_TLB.h"
 #include "platform/media/SoundSink.h"
 #include "platform/user/Messages.h"
 #include "platform/user/Windows.h"
@@ -38,6 +39,10 @@ public:
   Integer Count(Integer code) const;
   const TEvent* Last(Integer code) const;
 };
+
+// A new project of the project model in folder (with its "/"), its one
+// slideshow, empty, set; null when it cannot be made.
+TComPtr<IProjectDocument> NewProjectWithSlideshow(const UnicodeString& folder, TComPtr<ITimeline>& slideshow);
 
 // The test's window, the fake message clock and the sound opener.
 class PlayerTest : public ::testing::Test {
