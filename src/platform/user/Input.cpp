@@ -879,15 +879,19 @@ void DisplayFocusChanged(HWND topLevel, bool focused) {
       } reported;
       ActivateTopLevel(top, WA_ACTIVE);
     }
-  } else if (activeWnd == topLevel) {
-    // Another program took the focus: the program has no active window.
+  } else if (Window* active = Find(activeWnd); active && active->thread == top->thread) {
+    // Another program took the focus: the program has no active window,
+    // whichever of its windows it last made active (the display tells this
+    // once the keyboard is in none of them and no request of the program's
+    // is to give it one: a request made before the user turned away is
+    // refused by the display's server).
     // The keys held now are let go where the program cannot hear it: they
     // are up once the events before are routed, so that the next press of
     // one is a new press (not taken for a repeat of a key held on).
     ReleaseKeysElsewhere();
     HWND old = activeWnd;
-    Send(top, WM_NCACTIVATE, 0, 0);
-    if (Find(old)) Send(old, WM_ACTIVATE, WA_INACTIVE, 0);
+    if (Window* o = Find(old)) Send(o, WM_NCACTIVATE, 0, 0);
+    if (Window* o = Find(old)) Send(o, WM_ACTIVATE, WA_INACTIVE, 0);
     activeWnd = nullptr;
     SetFocus(nullptr);
     for (Window* t : ThreadTopLevels(top->thread)) Send(t, WM_ACTIVATEAPP, 0, 0);

@@ -102,6 +102,8 @@ void DisplayMaximizedChanged(HWND topLevel, bool vert, bool horz);
 // The window manager asks to close a top-level window (WM_SYSCOMMAND SC_CLOSE).
 void DisplayCloseRequest(HWND topLevel);
 // The window manager gave or took the input focus of a top-level window.
+// Taken: the keyboard is in none of the program's windows, and the program
+// has no active window, whichever it made active last.
 void DisplayFocusChanged(HWND topLevel, bool focused);
 
 // The image surface a top-level window is painted into (nil for others).
