@@ -2,6 +2,7 @@
 // recording pages, the captions held during a preview, ClickButton, the auto
 // save on the fake clock, the crash backup and the project commands.
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <iterator>
@@ -35,6 +36,8 @@
 #include "model/ProjectFrontTestSupport.h"
 #include "output/BuildClaim.h"
 #include "output/Convertor.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/VclTestSupport.h"
 
 namespace {
 
@@ -988,5 +991,83 @@ TEST_F(MainFormTest, SaveAsOntoAFullDiskSaysWhyAndKeepsTheTypedName) {
     EXPECT_EQ(namesShown[1], "My Trip");
     EXPECT_FALSE(std::filesystem::exists(full + "/My Trip")) << "the project's folder is gone";
     EXPECT_EQ(form->ProjectDoc()->GetProjectFileName(), untitled);
+  }
+}
+
+// Keys typed at once after the user starts a save (Return or a click on OK
+// in Save Project's dialog, Ctrl+S) wait while the project is written
+// behind the progress window, and reach the field that had the focus before,
+// whole and in order: all of them are queued behind the key or click that
+// started the save, as the display queues a quick typist's.
+TEST_F(MainFormTest, KeysTypedDuringASaveReachTheFieldThatHadTheFocus) {
+  Open();
+  Slideshows(1, {0});
+  form->Show();
+  auto* field = new TEdit(form);
+  field->SetParent(form);
+  field->SetBounds(20, 120, 200, 24);
+  field->SetAutoSelect(false);  // the focus back, the caret stays at the end
+  field->SetText(u"ab");
+  field->SetSelStart(2);
+  field->SetFocus();
+  Pump();
+  ASSERT_EQ(GetFocus(), field->Handle());
+  InstallSaveProjectDialog();
+  auto typeOn = [](const char* letters) {
+    for (const char* p = letters; *p; ++p) vcltest::Key(static_cast<UINT>(std::toupper(*p)), UnicodeString(1, *p));
+  };
+  enum class TStart { ReturnInTheDialog, OKClicked, CtrlS };
+  struct Case {
+    const char* name;
+    TStart start;
+    const char* typed;
+  };
+  const Case cases[] = {{"Return in Save Project", TStart::ReturnInTheDialog, "cd"},
+                        {"OK clicked in Save Project", TStart::OKClicked, "ef"},
+                        {"Ctrl+S", TStart::CtrlS, "gh"}};
+  std::string expected = "ab";
+  int saves = 0;
+  std::string savedAs;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "Typed" + std::to_string(++saves);
+    if (c.start != TStart::CtrlS) savedAs = name;
+    HWND user = AllocateHWnd([&](TMessage& m) {
+      if (m.Msg != WM_APP + 8) return;
+      for (int i = 0; i < Screen->CustomFormCount(); ++i)
+        if (auto* f = dynamic_cast<TSaveProjectForm*>(Screen->CustomForms(i)); f && f->Visible()) {
+          f->edtProjName->SetText(UTF8ToString(name));
+          f->bePath->SetText(folder.WSub("Saved/"));
+          if (c.start == TStart::OKClicked) {
+            const TPoint at = f->btnOK->ClientToScreen(TPoint(f->btnOK->Width() / 2, f->btnOK->Height() / 2));
+            vcltest::Click(at.X, at.Y);
+          } else {
+            vcltest::Key(VK_RETURN, u"\r");
+          }
+          typeOn(c.typed);
+        }
+    });
+    const TNotifyEvent boxReader = Application->OnModalBegin;
+    Application->OnModalBegin = [&](TObject* sender) {
+      boxReader(sender);
+      PostMessage(user, WM_APP + 8, 0, 0);
+    };
+    if (c.start == TStart::CtrlS) {
+      vcltest::KeyDown(VK_CONTROL);
+      vcltest::Key('S');
+      vcltest::KeyUp(VK_CONTROL);
+      typeOn(c.typed);
+      Pump();
+    } else {
+      form->miSaveAsClick(form);
+      Pump();
+    }
+    Application->OnModalBegin = boxReader;
+    DeallocateHWnd(user);
+    expected += c.typed;
+    EXPECT_EQ(N(field->Text()), expected);
+    EXPECT_EQ(GetFocus(), field->Handle());
+    EXPECT_EQ(N(form->ProjectDoc()->GetProjectFileName()), folder.Sub("Saved/" + savedAs + "/" + savedAs + ".kvr"));
+    EXPECT_TRUE(boxes.empty());
   }
 }

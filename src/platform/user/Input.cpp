@@ -101,6 +101,7 @@ struct InputHold {
   DWORD clickTime = 0;
   POINT clickPt{};
   UINT_PTR timer = 0;  // the longest wait for the dialog to be seen
+  bool operation = false;  // a long operation's: waits until it ends, for no window
 };
 std::vector<InputHold> inputHolds;
 // A dialog the display does not show (a window manager that never maps it)
@@ -798,11 +799,25 @@ void HoldInputUntilShown(HWND topLevel, TModalInput kind, UINT quietMs) {
 }
 
 void EndInputHold(HWND topLevel) {
-  auto it = std::find_if(inputHolds.rbegin(), inputHolds.rend(), [&](const InputHold& h) { return h.hwnd == topLevel; });
+  auto it = std::find_if(inputHolds.rbegin(), inputHolds.rend(),
+                         [&](const InputHold& h) { return h.hwnd == topLevel && !h.operation; });
   if (it != inputHolds.rend()) {
     if (it->timer) KillTimer(nullptr, it->timer);
     inputHolds.erase(std::next(it).base());
   }
+  UpdateInputGate();
+}
+
+void BeginOperationInputHold() {
+  InputHold hold;
+  hold.operation = true;
+  inputHolds.push_back(hold);
+  UpdateInputGate();
+}
+
+void EndOperationInputHold() {
+  auto it = std::find_if(inputHolds.rbegin(), inputHolds.rend(), [](const InputHold& h) { return h.operation; });
+  if (it != inputHolds.rend()) inputHolds.erase(std::next(it).base());
   UpdateInputGate();
 }
 
