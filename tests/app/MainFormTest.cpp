@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -47,6 +48,8 @@ using projecttest::N;
 struct TRecord {
   std::vector<std::string> calls;
   bool saveMenu = true;
+  // What the create page does as it is entered besides (its loading).
+  std::function<void()> entering;
   std::string Joined() const {
     std::string s;
     for (const auto& c : calls) s += (s.empty() ? "" : ",") + c;
@@ -119,7 +122,10 @@ public:
   void InitOutputPage() override { Note("init"); }
   void ProjectOpened() override {}
   void EnsureMenuDesigner() override {}
-  void EnterCreateModule() override { Note("enter"); }
+  void EnterCreateModule() override {
+    Note("enter");
+    if (record_.entering) record_.entering();
+  }
   void LeaveCreateModule() override { Note("leave"); }
   bool SaveMenuBeforeLeave() override {
     Note("saveMenu");
@@ -1070,4 +1076,33 @@ TEST_F(MainFormTest, KeysTypedDuringASaveReachTheFieldThatHadTheFocus) {
     EXPECT_EQ(N(form->ProjectDoc()->GetProjectFileName()), folder.Sub("Saved/" + savedAs + "/" + savedAs + ".kvr"));
     EXPECT_TRUE(boxes.empty());
   }
+}
+
+// The user clicks the create stage's button and at once a button of that
+// stage, where it shows once entered: the page serves messages while it
+// loads (a project of large photos takes seconds), and the second click
+// waits for the stage to be whole, then reaches the button.
+TEST_F(MainFormTest, AClickQueuedBehindAStageSwitchReachesTheStageEntered) {
+  Open();
+  Slideshows(1, {0});
+  form->Show();
+  Pump();
+  TWinControl* createPage = nullptr;
+  for (int i = 0; i < form->ControlCount() && !createPage; ++i)
+    if (auto* panel = dynamic_cast<TPagePanel*>(form->Controls(i)); panel && !panel->Visible()) createPage = panel;
+  ASSERT_NE(createPage, nullptr);
+  auto* start = new TButton(form);
+  start->SetParent(createPage);
+  start->SetBounds(40, 40, 120, 30);
+  std::vector<Integer> clickedOn;
+  start->OnClick = [&](TObject*) { clickedOn.push_back(form->GetCurrentPage()); };
+  const TPoint startAt = createPage->ClientToScreen(TPoint(100, 55));
+  const TPoint createAt = form->btnCreator->ClientToScreen(TPoint(form->btnCreator->Width() / 2, 10));
+  record.entering = [] { Application->ProcessMessages(); };
+  vcltest::Click(createAt.X, createAt.Y);
+  vcltest::Click(startAt.X, startAt.Y);
+  Pump();
+  record.entering = nullptr;
+  EXPECT_EQ(form->GetCurrentPage(), 2);
+  EXPECT_EQ(clickedOn, std::vector<Integer>{2}) << "the click reached Start once the stage was entered";
 }
