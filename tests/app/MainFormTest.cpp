@@ -24,6 +24,7 @@
 #include "companions/include/TaviBurn_TLB.h"
 #include "app/SaveProjectForm.h"
 #include "controls/GlobalHelpers.h"
+#include "controls/KXButton.h"
 #include "projectmodel/ProjectDocument.h"
 #include "core/AppMessages.h"
 #include "core/MultiLang.h"
@@ -1091,7 +1092,7 @@ TEST_F(MainFormTest, AClickQueuedBehindAStageSwitchReachesTheStageEntered) {
   for (int i = 0; i < form->ControlCount() && !createPage; ++i)
     if (auto* panel = dynamic_cast<TPagePanel*>(form->Controls(i)); panel && !panel->Visible()) createPage = panel;
   ASSERT_NE(createPage, nullptr);
-  auto* start = new TButton(form);
+  auto* start = new TKXButton(form);
   start->SetParent(createPage);
   start->SetBounds(40, 40, 120, 30);
   std::vector<Integer> clickedOn;
