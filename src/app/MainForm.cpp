@@ -24,6 +24,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/user/WinMessages.h"
+#include "platform/user/WindowSystem.h"
 #include "platform/vcl/Menus.h"
 #include "model/NVProject.h"
 #include "model/ProjectFrontHooks.h"
@@ -267,6 +268,10 @@ void TKVRMainForm::DoNavClick(TObject* sender) {
   // What the pages meet as they are left and entered (photos that can no
   // longer be read, their pictures remade) is told in one box at the end.
   const TMediaProblemsOnce once;
+  // The pages left and entered serve messages while they load (a stage of
+  // large photos takes seconds): the user's keys and clicks meanwhile wait,
+  // in order, for the stage the user sees to be whole.
+  const TOperationInputHold inputWaits;
 
   TWinControl* left = nullptr;
   switch (FCurrentPage) {

@@ -27,6 +27,7 @@
 #include "companions/include/Win7Utils_TLB.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Component.h"
+#include "platform/user/WindowSystem.h"
 #include "platform/vcl/Types.h"
 
 class TProgressMsgForm;
@@ -63,6 +64,11 @@ inline constexpr char16_t LoseBitmapName[] = u"Resource/lose.bmp";
 // Cancel (made at construction, freed with it). BeginProgress sets the
 // maximum, StepProgress the position (painted at once, then the pending
 // messages are handled), EndProgress does nothing; each answers S_OK.
+// The operation runs from construction to destruction: meanwhile the
+// user's keys and clicks wait unread, in order, and the progress window
+// takes neither the activation nor the keyboard; at the end the control
+// that had the focus at the beginning has it again (when the focus went to
+// nothing) and what was typed reaches it.
 class TLoadProcess : public TComponent, public IProgressSink {
   LUMIVO_CLASS(TLoadProcess, TComponent)
 
@@ -83,6 +89,8 @@ public:
   HRESULT EndProgress(HRESULT result) noexcept override;
 
 private:
+  TOperationInputHold inputHeld_;  // first made, last gone
+  HWND focusAtStart_ = nullptr;
   TProgressMsgForm* form_ = nullptr;
 };
 

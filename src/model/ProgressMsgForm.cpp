@@ -69,6 +69,17 @@ void TProgressMsgForm::SetNotCancelable() {
   Repaint();
 }
 
+void TProgressMsgForm::SetNoActivate() {
+  noActivate_ = true;
+  if (HandleAllocated())
+    SetWindowLongPtr(WindowHandle(), GWL_EXSTYLE, GetWindowLongPtr(WindowHandle(), GWL_EXSTYLE) | WS_EX_NOACTIVATE);
+}
+
+void TProgressMsgForm::CreateParams(TCreateParams& params) {
+  inherited::CreateParams(params);
+  if (noActivate_) params.ExStyle |= WS_EX_NOACTIVATE;
+}
+
 void TProgressMsgForm::btnCancelClick(TObject*) { Canceled = true; }
 
 void TProgressMsgForm::SkinFormCloseQuery(TObject*, bool& canClose) {

@@ -31,6 +31,9 @@ public:
   Integer Position() const { return position_; }
   // No Cancel, no close button, no border icons; the bar takes the width.
   void SetNotCancelable();
+  // Shown, the window takes neither the activation nor the keyboard: they
+  // stay where the user had them.
+  void SetNoActivate();
 
   bool Canceled = false;
 
@@ -48,6 +51,7 @@ public:
   void WndProc(TMessage& message) override;
 
 protected:
+  void CreateParams(TCreateParams& params) override;
   void DestroyWindowHandle() override;
 
 private:
@@ -60,4 +64,5 @@ private:
   Integer ownerEnable_ = 0;
   Integer max_ = 0;
   Integer position_ = 0;
+  bool noActivate_ = false;
 };

@@ -22,6 +22,7 @@
 #include "output/ProfilePane.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/user/Messages.h"
 #include "platform/vcl/Forms.h"
 
 namespace {
@@ -203,7 +204,13 @@ void TCreateVideo::Refresh() {
     box->Items()->Clear();
   if (!profile_) return;
   const TProfileItem& profile = *profile_;
-  Application->ProcessMessages();
+  {
+    // The lists cleared are painted; a key or click meanwhile waits until
+    // the frame is whole again (a Start pressed now would build from empty
+    // lists).
+    TInputEventsHeld inputWaits;
+    Application->ProcessMessages();
+  }
   ShowOutputFolder();
   UpdateDiskFree();
   lblOutputFormat->SetCaption(profile.name);

@@ -160,6 +160,8 @@ void TOutputManagerFrame::ProfileChosen(TObject* sender) {
   lastPressed_ = hoverButton_;
   if (!videoFrame_) {
     videoFrame_ = CreateSkinned<TCreateVideo>(pnlVideo);
+    // Its Start builds from the moment it can be seen.
+    videoFrame_->SetStartHandler([this](TObject* s) { btnStartClick(s); });
     videoFrame_->SetParent(pnlVideo);
     videoFrame_->SetAlign(alClient);
     videoFrame_->SetPathSetting(paths_.Get());
@@ -173,7 +175,6 @@ void TOutputManagerFrame::ProfileChosen(TObject* sender) {
   btnStart->SetVisible(false);
   btnStart->SetSkinName(u"btnStart");
   if (chooser) videoFrame_->SetProfilePane(chooser);
-  videoFrame_->SetStartHandler([this](TObject* s) { btnStartClick(s); });
 }
 
 void TOutputManagerFrame::ProfilePaneClosed(TObject* sender) {

@@ -2,8 +2,10 @@
 // recording pages, the captions held during a preview, ClickButton, the auto
 // save on the fake clock, the crash backup and the project commands.
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -22,6 +24,7 @@
 #include "companions/include/TaviBurn_TLB.h"
 #include "app/SaveProjectForm.h"
 #include "controls/GlobalHelpers.h"
+#include "controls/KXButton.h"
 #include "projectmodel/ProjectDocument.h"
 #include "core/AppMessages.h"
 #include "core/MultiLang.h"
@@ -35,6 +38,8 @@
 #include "model/ProjectFrontTestSupport.h"
 #include "output/BuildClaim.h"
 #include "output/Convertor.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/VclTestSupport.h"
 
 namespace {
 
@@ -44,6 +49,8 @@ using projecttest::N;
 struct TRecord {
   std::vector<std::string> calls;
   bool saveMenu = true;
+  // What the create page does as it is entered besides (its loading).
+  std::function<void()> entering;
   std::string Joined() const {
     std::string s;
     for (const auto& c : calls) s += (s.empty() ? "" : ",") + c;
@@ -116,7 +123,10 @@ public:
   void InitOutputPage() override { Note("init"); }
   void ProjectOpened() override {}
   void EnsureMenuDesigner() override {}
-  void EnterCreateModule() override { Note("enter"); }
+  void EnterCreateModule() override {
+    Note("enter");
+    if (record_.entering) record_.entering();
+  }
   void LeaveCreateModule() override { Note("leave"); }
   bool SaveMenuBeforeLeave() override {
     Note("saveMenu");
@@ -989,4 +999,111 @@ TEST_F(MainFormTest, SaveAsOntoAFullDiskSaysWhyAndKeepsTheTypedName) {
     EXPECT_FALSE(std::filesystem::exists(full + "/My Trip")) << "the project's folder is gone";
     EXPECT_EQ(form->ProjectDoc()->GetProjectFileName(), untitled);
   }
+}
+
+// Keys typed at once after the user starts a save (Return or a click on OK
+// in Save Project's dialog, Ctrl+S) wait while the project is written
+// behind the progress window, and reach the field that had the focus before,
+// whole and in order: all of them are queued behind the key or click that
+// started the save, as the display queues a quick typist's.
+TEST_F(MainFormTest, KeysTypedDuringASaveReachTheFieldThatHadTheFocus) {
+  Open();
+  Slideshows(1, {0});
+  form->Show();
+  auto* field = new TEdit(form);
+  field->SetParent(form);
+  field->SetBounds(20, 120, 200, 24);
+  field->SetAutoSelect(false);  // the focus back, the caret stays at the end
+  field->SetText(u"ab");
+  field->SetSelStart(2);
+  field->SetFocus();
+  Pump();
+  ASSERT_EQ(GetFocus(), field->Handle());
+  InstallSaveProjectDialog();
+  auto typeOn = [](const char* letters) {
+    for (const char* p = letters; *p; ++p) vcltest::Key(static_cast<UINT>(std::toupper(*p)), UnicodeString(1, *p));
+  };
+  enum class TStart { ReturnInTheDialog, OKClicked, CtrlS };
+  struct Case {
+    const char* name;
+    TStart start;
+    const char* typed;
+  };
+  const Case cases[] = {{"Return in Save Project", TStart::ReturnInTheDialog, "cd"},
+                        {"OK clicked in Save Project", TStart::OKClicked, "ef"},
+                        {"Ctrl+S", TStart::CtrlS, "gh"}};
+  std::string expected = "ab";
+  int saves = 0;
+  std::string savedAs;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "Typed" + std::to_string(++saves);
+    if (c.start != TStart::CtrlS) savedAs = name;
+    HWND user = AllocateHWnd([&](TMessage& m) {
+      if (m.Msg != WM_APP + 8) return;
+      for (int i = 0; i < Screen->CustomFormCount(); ++i)
+        if (auto* f = dynamic_cast<TSaveProjectForm*>(Screen->CustomForms(i)); f && f->Visible()) {
+          f->edtProjName->SetText(UTF8ToString(name));
+          f->bePath->SetText(folder.WSub("Saved/"));
+          if (c.start == TStart::OKClicked) {
+            const TPoint at = f->btnOK->ClientToScreen(TPoint(f->btnOK->Width() / 2, f->btnOK->Height() / 2));
+            vcltest::Click(at.X, at.Y);
+          } else {
+            vcltest::Key(VK_RETURN, u"\r");
+          }
+          typeOn(c.typed);
+        }
+    });
+    const TNotifyEvent boxReader = Application->OnModalBegin;
+    Application->OnModalBegin = [&](TObject* sender) {
+      boxReader(sender);
+      PostMessage(user, WM_APP + 8, 0, 0);
+    };
+    if (c.start == TStart::CtrlS) {
+      vcltest::KeyDown(VK_CONTROL);
+      vcltest::Key('S');
+      vcltest::KeyUp(VK_CONTROL);
+      typeOn(c.typed);
+      Pump();
+    } else {
+      form->miSaveAsClick(form);
+      Pump();
+    }
+    Application->OnModalBegin = boxReader;
+    DeallocateHWnd(user);
+    expected += c.typed;
+    EXPECT_EQ(N(field->Text()), expected);
+    EXPECT_EQ(GetFocus(), field->Handle());
+    EXPECT_EQ(N(form->ProjectDoc()->GetProjectFileName()), folder.Sub("Saved/" + savedAs + "/" + savedAs + ".kvr"));
+    EXPECT_TRUE(boxes.empty());
+  }
+}
+
+// The user clicks the create stage's button and at once a button of that
+// stage, where it shows once entered: the page serves messages while it
+// loads (a project of large photos takes seconds), and the second click
+// waits for the stage to be whole, then reaches the button.
+TEST_F(MainFormTest, AClickQueuedBehindAStageSwitchReachesTheStageEntered) {
+  Open();
+  Slideshows(1, {0});
+  form->Show();
+  Pump();
+  TWinControl* createPage = nullptr;
+  for (int i = 0; i < form->ControlCount() && !createPage; ++i)
+    if (auto* panel = dynamic_cast<TPagePanel*>(form->Controls(i)); panel && !panel->Visible()) createPage = panel;
+  ASSERT_NE(createPage, nullptr);
+  auto* start = new TKXButton(form);
+  start->SetParent(createPage);
+  start->SetBounds(40, 40, 120, 30);
+  std::vector<Integer> clickedOn;
+  start->OnClick = [&](TObject*) { clickedOn.push_back(form->GetCurrentPage()); };
+  const TPoint startAt = createPage->ClientToScreen(TPoint(100, 55));
+  const TPoint createAt = form->btnCreator->ClientToScreen(TPoint(form->btnCreator->Width() / 2, 10));
+  record.entering = [] { Application->ProcessMessages(); };
+  vcltest::Click(createAt.X, createAt.Y);
+  vcltest::Click(startAt.X, startAt.Y);
+  Pump();
+  record.entering = nullptr;
+  EXPECT_EQ(form->GetCurrentPage(), 2);
+  EXPECT_EQ(clickedOn, std::vector<Integer>{2}) << "the click reached Start once the stage was entered";
 }

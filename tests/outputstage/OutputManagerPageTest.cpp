@@ -484,6 +484,51 @@ TEST_F(CreatePageTest, RestoringDuringABuildKeepsTheMainWindowDisabled) {
   Application->SetMainForm(nullptr);
 }
 
+// The user chooses the MP4 profile and clicks Start at once while the
+// program is still busy (a project of large photos loading): the click is
+// queued before the program reads the choice, where Start shows once the
+// choice is made. The program handles the choice whole first (the frame
+// that holds Start is made and filled meanwhile), then the click: Start
+// builds the movie. Where Start shows is taken from a first visit.
+TEST_F(CreatePageTest, StartClickedAtOnceAfterTheProfileIsChosenBuilds) {
+  std::filesystem::create_directories(folder.Sub("work"));
+  TBuildRunHooks hooks(folder.WSub(u"work"));
+  const std::string out = folder.Sub("movies");
+  std::filesystem::create_directories(out);
+  main = CreateSkinned<TKVRMainForm>(nullptr);
+  Application->SetMainForm(main);
+  Pump();
+  ASSERT_NO_FATAL_FAILURE(EnterCreateWithAPhoto("First"));
+  ASSERT_NO_FATAL_FAILURE(ChooseProfile(u".mp4", UTF8ToString(out)));
+  TKXButton* start = stage->VideoFrame()->btnStart;
+  const TPoint startAt = start->ClientToScreen(TPoint(start->Width() / 2, start->Height() / 2));
+  Application->SetMainForm(nullptr);
+  Quit();
+
+  main = CreateSkinned<TKVRMainForm>(nullptr);
+  Application->SetMainForm(main);
+  Pump();
+  ASSERT_NO_FATAL_FAILURE(EnterCreateWithAPhoto("Second"));
+  UserConfig->SetString(u"ProjectPathSetting", u"OutputPath", UTF8ToString(out));
+  TProfilePane* computer = stage->Chooser(0);
+  TProfileItem* mp4 = nullptr;
+  for (int i = 0; i < computer->Profiles()->Count() && !mp4; ++i)
+    if (computer->Profiles()->Items(i)->Format == u".mp4" && computer->Profiles()->Items(i)->Enabled)
+      mp4 = computer->Profiles()->Items(i);
+  ASSERT_NE(mp4, nullptr);
+  SetAppActive(true);
+  stage->SelectTarget(stage->btnToComputer, computer);
+  computer->SetSelectedProfileID(mp4->ProfileID());
+  vcltest::Click(startAt.X, startAt.Y);
+  computer->OnSelect(computer);
+  computer->CloseUp();
+  Pump();
+  size_t movies = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(out)) movies += entry.path().extension() == ".mp4";
+  EXPECT_EQ(movies, 1u) << (hooks.prompts.empty() ? "" : hooks.prompts.back());
+  Application->SetMainForm(nullptr);
+}
+
 // The stage in the default skin: the DVD target's down face, the file
 // targets' faces, the green Start and the disc bar, the YouTube target's face; a
 // chooser open beside its target; the video frame with its own Start.

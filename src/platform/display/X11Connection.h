@@ -136,6 +136,15 @@ struct Connection {
   Atom boundaryProbe = 0;
   bool boundaryArmed = false;
   unsigned long boundarySerial = 0;
+  // The time of the latest key or button event the user gave one of our
+  // windows (the server's time when the connection opened, before any): the
+  // act a focus request of ours answers, when the keyboard is not ours now.
+  Time userTime = CurrentTime;
+  // The time our latest focus request carried.
+  Time focusTime = CurrentTime;
+  // The keyboard left our windows while one of ours waited for its map to
+  // ask for it: told (as that window's) when the server refused the request.
+  bool focusOutHeld = false;
   std::map<HWND, WinState> windows;
   std::map<::Window, HWND> handles;
   std::map<int, Cursor> cursors;
@@ -170,6 +179,10 @@ void CloseSelection(Connection* c);
 // Serves an event of the selection traffic (requests for what we own, the
 // loss of it, the parts of transfers); false for any other event.
 bool HandleSelectionEvent(Connection* c, XEvent& e);
+
+// The server's time now (a zero-length append to a property of our own
+// window makes it report one); CurrentTime when no answer came in time.
+Time ServerTime(Connection* c);
 
 // Asks the owner of a selection for a target at a time and reads the answer
 // (in parts where it is large); false when refused or the owner fell silent.

@@ -278,6 +278,7 @@ Connection* Open(const char* name) {
                                     &boundaryAttributes);
   c->boundaryProbe = XInternAtom(dpy, "LUMIVO_INPUT_BOUNDARY", False);
   OpenSelection(c);
+  c->userTime = ServerTime(c);
   OpenInputMethod(c);
   OpenDnd(c);
   return c;
@@ -438,12 +439,67 @@ void Raise(Connection* c, HWND hwnd) {
   if (::Window w = c->Win(hwnd)) XRaiseWindow(c->dpy, w);
 }
 
+namespace {
+
+// Whether the keyboard is now in a window of the program (or one inside
+// it). A focus-out can be a hand-over between two of its windows: with no
+// window manager the server gives the keyboard to the window under the
+// pointer once the focused one is gone, and takes it from there when the
+// program names the window to have it. The program keeps the keyboard and
+// every key held on it then.
+bool KeyboardInOurWindow(Connection* c) {
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(c->dpy, &focus, &revert);
+  for (::Window w = focus; w != 0 && w != PointerRoot && w != c->root;) {
+    if (c->Hwnd(w)) return true;
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(c->dpy, w, &root, &parent, &children, &count)) return false;
+    if (children) XFree(children);
+    w = parent;
+  }
+  return false;
+}
+
+// Whether server time a is later than b (the clock wraps after 49 days).
+bool TimeAfter(Time a, Time b) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(a - b)) > 0; }
+
+// The time a focus request of ours carries. The server refuses a request
+// older than its last change of the focus: one the program made before the
+// user turned to another program (sent after theirs, or still queued here)
+// does not take the keyboard back. While the keyboard is in a window of ours
+// (the server says so after our probe of its time), moving it between our
+// windows is ours to do: the time of the probe. Otherwise the request
+// answers the user's latest key or click in a window of ours, or is made as
+// of our last request (a window of ours gone, the keyboard fell back to the
+// screen): the server's last change may be that one, and nobody else's since.
+Time FocusRequestTime(Connection* c) {
+  const Time now = ServerTime(c);
+  if (now != CurrentTime && KeyboardInOurWindow(c)) {
+    c->focusTime = now;
+  } else if (c->userTime != CurrentTime && (c->focusTime == CurrentTime || TimeAfter(c->userTime, c->focusTime))) {
+    c->focusTime = c->userTime;
+  }
+  return c->focusTime;
+}
+
+// A window of ours shown with the focus and not mapped yet: its focus
+// request is still to be made.
+bool FocusAwaitsMap(const Connection* c) {
+  return std::any_of(c->windows.begin(), c->windows.end(),
+                     [](const auto& w) { return w.second.focusOnMap && w.second.shown; });
+}
+
+}  // namespace
+
 void Focus(Connection* c, HWND hwnd) {
   WinState* st = c->State(hwnd);
   if (!st) return;
   XRaiseWindow(c->dpy, st->xid);
   if (st->mapped)
-    XSetInputFocus(c->dpy, st->xid, RevertToParent, CurrentTime);
+    XSetInputFocus(c->dpy, st->xid, RevertToParent, FocusRequestTime(c));
   else
     st->focusOnMap = st->shown;  // the focus needs a viewable window: once it is mapped
 }
@@ -725,28 +781,6 @@ unsigned long NativeWindow(Connection* c, HWND hwnd) { return c->Win(hwnd); }
 
 namespace {
 
-// Whether the keyboard is now in a window of the program (or one inside
-// it). A focus-out can be a hand-over between two of its windows: with no
-// window manager the server gives the keyboard to the window under the
-// pointer once the focused one is gone, and takes it from there when the
-// program names the window to have it. The program keeps the keyboard and
-// every key held on it then.
-bool KeyboardInOurWindow(Connection* c) {
-  ::Window focus = 0;
-  int revert = 0;
-  XGetInputFocus(c->dpy, &focus, &revert);
-  for (::Window w = focus; w != 0 && w != PointerRoot && w != c->root;) {
-    if (c->Hwnd(w)) return true;
-    ::Window root = 0, parent = 0;
-    ::Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(c->dpy, w, &root, &parent, &children, &count)) return false;
-    if (children) XFree(children);
-    w = parent;
-  }
-  return false;
-}
-
 // A pointer event shows where the server has its window (the root position
 // less the position in the window). Where that is not the place last
 // reported, nor one a move of ours still on its way asks for, the window
@@ -808,8 +842,16 @@ bool NextEvent(Connection* c, Event* out) {
       case MapNotify:
         if (WinState* st = c->State(h)) {
           st->mapped = true;
-          if (st->focusOnMap && st->shown) XSetInputFocus(c->dpy, st->xid, RevertToParent, CurrentTime);
+          const bool request = st->focusOnMap && st->shown;
+          if (request) XSetInputFocus(c->dpy, st->xid, RevertToParent, FocusRequestTime(c));
           st->focusOnMap = false;
+          // A focus-out held back for this request: the server may have
+          // refused it (the user had turned to another program).
+          if (request && c->focusOutHeld && !FocusAwaitsMap(c) && !KeyboardInOurWindow(c)) {
+            out->kind = Event::EvFocusOut;
+            c->focusOutHeld = false;
+            return true;
+          }
         }
         break;
       case UnmapNotify:
@@ -912,6 +954,7 @@ bool NextEvent(Connection* c, Event* out) {
         out->state = e.xbutton.state;
         out->time = e.xbutton.time;
         out->pt = POINT{e.xbutton.x_root, e.xbutton.y_root};
+        if (h) c->userTime = e.xbutton.time;
         const POINT origin{e.xbutton.x_root - e.xbutton.x, e.xbutton.y_root - e.xbutton.y};
         unsigned b = e.xbutton.button;
         if (b >= 1 && b <= 3) {
@@ -931,6 +974,7 @@ bool NextEvent(Connection* c, Event* out) {
       }
       case KeyPress:
       case KeyRelease: {
+        if (h) c->userTime = e.xkey.time;
         xkeys::TKeyEvent key;
         key.filtered = filtered;
         if (!filtered) LookupKey(c, c->State(h), e.xkey, &key);
@@ -977,6 +1021,7 @@ bool NextEvent(Connection* c, Event* out) {
         break;
       case FocusIn:
         if (WinState* st = c->State(h)) FocusInputContext(c, *st, true);
+        if (h) c->focusOutHeld = false;
         if (h && e.xfocus.mode == NotifyNormal) {
           out->kind = Event::EvFocusIn;
           return true;
@@ -984,7 +1029,15 @@ bool NextEvent(Connection* c, Event* out) {
         break;
       case FocusOut:
         if (WinState* st = c->State(h); st && e.xfocus.detail != NotifyInferior) FocusInputContext(c, *st, false);
+        // Told once the keyboard is in none of our windows after every focus
+        // request of ours (the round trip of the judgement comes after
+        // them); held back while a window of ours waits for its map to ask
+        // for it.
         if (h && e.xfocus.mode == NotifyNormal && e.xfocus.detail != NotifyInferior && !KeyboardInOurWindow(c)) {
+          if (FocusAwaitsMap(c)) {
+            c->focusOutHeld = true;
+            break;
+          }
           out->kind = Event::EvFocusOut;
           return true;
         }

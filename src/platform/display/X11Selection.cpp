@@ -77,16 +77,6 @@ bool Await(Connection* c, XEvent* out, Done done) {
   }
 }
 
-// The server's time now: a zero-length append to a property of our window
-// makes it report one.
-Time ServerTime(Connection* c) {
-  Selection& s = c->sel;
-  XChangeProperty(c->dpy, s.window, s.timeProbe, XA_STRING, 8, PropModeAppend, nullptr, 0);
-  XEvent e;
-  bool got = Await(c, &e, [&](const XEvent& x) { return x.type == PropertyNotify && x.xproperty.atom == s.timeProbe; });
-  return got ? e.xproperty.time : CurrentTime;
-}
-
 // Reads a property of a window whole (in pieces where it is large) and
 // deletes it; false when the window has no such property.
 bool ReadProperty(Connection* c, ::Window w, Atom property, Atom* type, int* format, std::string* bytes) {
@@ -260,6 +250,15 @@ Conversion Convert(Connection* c, Atom target, Atom* type, std::string* bytes) {
 }
 
 }  // namespace
+
+Time ServerTime(Connection* c) {
+  Selection& s = c->sel;
+  XChangeProperty(c->dpy, s.window, s.timeProbe, XA_STRING, 8, PropModeAppend, nullptr, 0);
+  XEvent e;
+  bool got = Await(c, &e, [&](const XEvent& x) { return x.type == PropertyNotify && x.xproperty.atom == s.timeProbe; });
+  return got ? e.xproperty.time : CurrentTime;
+}
+
 
 bool RequestSelection(Connection* c, Atom selection, Atom target, Time time, std::string* bytes) {
   Atom type = None;

@@ -101,6 +101,7 @@ struct InputHold {
   DWORD clickTime = 0;
   POINT clickPt{};
   UINT_PTR timer = 0;  // the longest wait for the dialog to be seen
+  bool operation = false;  // a long operation's: waits until it ends, for no window
 };
 std::vector<InputHold> inputHolds;
 // A dialog the display does not show (a window manager that never maps it)
@@ -798,11 +799,25 @@ void HoldInputUntilShown(HWND topLevel, TModalInput kind, UINT quietMs) {
 }
 
 void EndInputHold(HWND topLevel) {
-  auto it = std::find_if(inputHolds.rbegin(), inputHolds.rend(), [&](const InputHold& h) { return h.hwnd == topLevel; });
+  auto it = std::find_if(inputHolds.rbegin(), inputHolds.rend(),
+                         [&](const InputHold& h) { return h.hwnd == topLevel && !h.operation; });
   if (it != inputHolds.rend()) {
     if (it->timer) KillTimer(nullptr, it->timer);
     inputHolds.erase(std::next(it).base());
   }
+  UpdateInputGate();
+}
+
+void BeginOperationInputHold() {
+  InputHold hold;
+  hold.operation = true;
+  inputHolds.push_back(hold);
+  UpdateInputGate();
+}
+
+void EndOperationInputHold() {
+  auto it = std::find_if(inputHolds.rbegin(), inputHolds.rend(), [](const InputHold& h) { return h.operation; });
+  if (it != inputHolds.rend()) inputHolds.erase(std::next(it).base());
   UpdateInputGate();
 }
 
@@ -879,15 +894,19 @@ void DisplayFocusChanged(HWND topLevel, bool focused) {
       } reported;
       ActivateTopLevel(top, WA_ACTIVE);
     }
-  } else if (activeWnd == topLevel) {
-    // Another program took the focus: the program has no active window.
+  } else if (Window* active = Find(activeWnd); active && active->thread == top->thread) {
+    // Another program took the focus: the program has no active window,
+    // whichever of its windows it last made active (the display tells this
+    // once the keyboard is in none of them and no request of the program's
+    // is to give it one: a request made before the user turned away is
+    // refused by the display's server).
     // The keys held now are let go where the program cannot hear it: they
     // are up once the events before are routed, so that the next press of
     // one is a new press (not taken for a repeat of a key held on).
     ReleaseKeysElsewhere();
     HWND old = activeWnd;
-    Send(top, WM_NCACTIVATE, 0, 0);
-    if (Find(old)) Send(old, WM_ACTIVATE, WA_INACTIVE, 0);
+    if (Window* o = Find(old)) Send(o, WM_NCACTIVATE, 0, 0);
+    if (Window* o = Find(old)) Send(o, WM_ACTIVATE, WA_INACTIVE, 0);
     activeWnd = nullptr;
     SetFocus(nullptr);
     for (Window* t : ThreadTopLevels(top->thread)) Send(t, WM_ACTIVATEAPP, 0, 0);

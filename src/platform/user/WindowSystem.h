@@ -51,6 +51,24 @@ void ForgetKeysHeldNow();
 enum class TModalInput { TypeAhead, Question };
 void HoldInputUntilShown(HWND topLevel, TModalInput kind = TModalInput::TypeAhead, UINT quietMs = 0);
 void EndInputHold(HWND topLevel);
+// A long operation of the UI thread that serves its messages meanwhile (a
+// project read or written behind a progress window): from its beginning to
+// its end the input waits in the queue, unread and in its order, and is
+// then routed as any (the keys to the focus then), so that what the user
+// typed reaches the control that had the focus, not the progress window nor
+// a command run again in the middle. A dialog the operation opens takes its
+// input as above; the operation's hold goes on after it. Each Begin ends
+// with one End. UI thread.
+void BeginOperationInputHold();
+void EndOperationInputHold();
+// The input held for a long operation for the scope.
+class TOperationInputHold {
+public:
+  TOperationInputHold() { BeginOperationInputHold(); }
+  ~TOperationInputHold() { EndOperationInputHold(); }
+  TOperationInputHold(const TOperationInputHold&) = delete;
+  TOperationInputHold& operator=(const TOperationInputHold&) = delete;
+};
 // The display queued every input event pressed before it last marked a
 // boundary (IDisplayBackend::MarkInputBoundary), which it made at time (the
 // display's clock, as its input events' times). UI thread.
@@ -102,6 +120,8 @@ void DisplayMaximizedChanged(HWND topLevel, bool vert, bool horz);
 // The window manager asks to close a top-level window (WM_SYSCOMMAND SC_CLOSE).
 void DisplayCloseRequest(HWND topLevel);
 // The window manager gave or took the input focus of a top-level window.
+// Taken: the keyboard is in none of the program's windows, and the program
+// has no active window, whichever it made active last.
 void DisplayFocusChanged(HWND topLevel, bool focused);
 
 // The image surface a top-level window is painted into (nil for others).

@@ -954,6 +954,11 @@ void TCustomForm::CMShowingChanged(TMessage& m) {
     formState_.Include(fsVisible);
     int cmd = windowState_ == wsMaximized ? SW_SHOWMAXIMIZED : windowState_ == wsMinimized ? SW_SHOWMINIMIZED
                                                                                             : SW_SHOWNORMAL;
+    // A window that takes no activation shows behind the keyboard's place.
+    if (GetWindowLongPtr(WindowHandle(), GWL_EXSTYLE) & WS_EX_NOACTIVATE) {
+      ShowWindow(WindowHandle(), cmd == SW_SHOWNORMAL ? SW_SHOWNOACTIVATE : cmd);
+      return;
+    }
     ShowWindow(WindowHandle(), cmd);
     if (GetActiveWindow() != WindowHandle() && windowState_ != wsMinimized) SetActiveWindow(WindowHandle());
     if (!activeControl_) SelectFirst();

@@ -14,6 +14,9 @@
 // a question refuses what was pressed before it was drawn, and one whose Yes
 // erases what was pressed in its first moment, and takes what comes after;
 // a box that only tells takes what was typed ahead.
+//
+// The keyboard taken by another program while a focus request of the
+// program's is on its way stays with that program.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -436,6 +439,53 @@ TEST_F(X11TypeAhead, AReturnHeldOverADialogItClosedLeavesTheBoxThatFollowsOpen) 
   EXPECT_TRUE(Application->Active());
   peer->TakeFocus();
   EXPECT_TRUE(PumpUntil([] { return !Application->Active(); }));
+}
+
+
+// The user presses a key that makes the program give the keyboard to another
+// of its windows, and turns to another program before the program's request
+// reaches the server (still queued when the other program takes the
+// keyboard): the request, made before the user moved on, takes nothing back;
+// the program ends inactive and the other program keeps the keyboard. The
+// user comes back with a click on the main window: the program has it again.
+// For a window on the screen already, and for one the key shows (its request
+// made once the server has mapped it, after the other program took over).
+TEST_F(X11TypeAhead, AFocusRequestMadeBeforeTheUserTurnedAwayDoesNotTakeTheKeyboardBack) {
+  auto other = std::make_unique<TForm>(nullptr);
+  other->SetBounds(560, 60, 200, 120);
+  other->Show();
+  ShowMain();
+  const unsigned long mainWindow = display->NativeWindow(main->Handle());
+  RECT mainOnScreen{};
+  GetWindowRect(main->Handle(), &mainOnScreen);
+  for (const bool shownAlready : {true, false}) {
+    SCOPED_TRACE(shownAlready ? "a window on the screen" : "a window the key shows");
+    if (!shownAlready) other->Hide();
+    unsigned long taken = 0;
+    open = [&] {
+      if (shownAlready)
+        other->SetFocus();
+      else
+        other->Show();
+      peer->TakeFocus();
+      taken = peer->FocusWindow();
+    };
+    peer->TypeTimed({{XK_F2, 0}});
+    EXPECT_TRUE(PumpUntil([&] {
+      return taken != 0 && !Application->Active() && display->TopLevelExposed(other->Handle());
+    }));
+    // Every request of the program's has reached the server, and every event
+    // it made since has been served.
+    display->Sync();
+    PumpUntil([] { return true; });
+    EXPECT_FALSE(Application->Active());
+    EXPECT_EQ(peer->FocusWindow(), taken) << "the program took the keyboard back";
+    open = nullptr;
+
+    peer->Click(mainOnScreen.left + 40, mainOnScreen.top + 40);
+    EXPECT_TRUE(PumpUntil([&] { return Application->Active() && peer->FocusWindow() == mainWindow; }));
+  }
+  other.reset();
 }
 
 }  // namespace

@@ -419,15 +419,36 @@ void Peer::MovePointer(int x, int y) {
   XSync(impl_->kbd, False);
 }
 
+void Peer::Click(int x, int y) {
+  XTestFakeMotionEvent(impl_->kbd, -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(impl_->kbd, 1, True, CurrentTime);
+  XTestFakeButtonEvent(impl_->kbd, 1, False, CurrentTime);
+  XSync(impl_->kbd, False);
+}
+
 void Peer::TakeFocus() {
   ::Display* d = impl_->kbd;
   if (!impl_->focusWin) {
     impl_->focusWin = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 40, 40, 0, 0, 0);
-    XSelectInput(d, impl_->focusWin, StructureNotifyMask);
+    XSelectInput(d, impl_->focusWin, StructureNotifyMask | PropertyChangeMask);
     XMapWindow(d, impl_->focusWin);
     XEvent e;
     do XWindowEvent(d, impl_->focusWin, StructureNotifyMask, &e);
     while (e.type != MapNotify);
+  }
+  // A user turns to another program at least a moment after the last key or
+  // click (the server counts milliseconds): the server's clock goes on past
+  // the time of everything done so far.
+  const Atom probe = XInternAtom(d, "LUMIVO_PEER_TIME", False);
+  auto now = [&] {
+    XChangeProperty(d, impl_->focusWin, probe, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent e;
+    do XWindowEvent(d, impl_->focusWin, PropertyChangeMask, &e);
+    while (e.xproperty.atom != probe);
+    return e.xproperty.time;
+  };
+  const Time before = now();
+  while (now() == before) {
   }
   XSetInputFocus(d, impl_->focusWin, RevertToPointerRoot, CurrentTime);
   XSync(d, False);

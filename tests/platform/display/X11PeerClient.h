@@ -82,10 +82,13 @@ public:
   // The window with the keyboard focus.
   unsigned long FocusWindow();
   // Shows a small window of the peer's own and gives it the keyboard focus,
-  // as another program the user turns to.
+  // as another program the user turns to: a moment (of the server's clock)
+  // after the user's last key or click.
   void TakeFocus();
   // Moves the pointer to a place on the screen through XTEST.
   void MovePointer(int x, int y);
+  // Clicks the left button there through XTEST.
+  void Click(int x, int y);
 
   // The pointer: grabbed on a window of the peer's own (so that no other
   // client can have it) and let go again.
