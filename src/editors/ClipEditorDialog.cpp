@@ -24,6 +24,7 @@
 #include "companions/include/AVElement_TLB.h"
 #include "companions/include/EditService_TLB.h"
 #include "controls/dialogs/GenerateMsgBox.h"
+#include "core/FileContent.h"
 #include "core/MultiLang.h"
 #include "core/WideFileUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -72,10 +73,22 @@ UnicodeString ThumbnailPicture(ITimelineObj* clip) {
 }
 
 // The clip's thumbnail written to a new file: the views that keep decoded
-// pictures by their path (the timeline) show the new picture.
+// pictures by their path (the timeline) show the new picture. A new
+// picture just like the one the clip has leaves the clip as it was: an
+// item looked at and left unchanged changes nothing of the project.
 void RewriteThumbnail(ITimelineObj* clip) {
-  if (const TComPtr<IThumbnailImage> thumb = As<IThumbnailImage>(clip)) thumb->SetThumbnailFile(WideString());
+  const TComPtr<IThumbnailImage> thumb = As<IThumbnailImage>(clip);
+  if (!thumb) return;
+  WideString before, made;
+  thumb->GetThumbnailPath(&before);
+  thumb->SetThumbnailFile(WideString());
   SaveObjectThumbnail(clip);
+  thumb->GetThumbnailPath(&made);
+  if (before.empty() || made.empty() || SameText(made, before) || !WideFileExists(before) ||
+      !WideSameFileContent(before, made))
+    return;
+  WideDeleteFile(made);
+  thumb->SetThumbnailFile(before);
 }
 
 TComPtr<ITimelineObj> ClipOf(IMediaList* track, Integer index) {

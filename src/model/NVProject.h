@@ -353,13 +353,17 @@ TMediaTime GetObjectDuration(IUnknown* element);
 TMediaTime GetObjectClipLength(IUnknown* element);
 TMediaTime GetObjectSourceLength(IUnknown* element);
 UnicodeString GetMediaFileName(IUnknown* element);
+// The element's thumbnail, made when it has none or its file is gone; the
+// lose picture when none can be made (shown, never stored: a photo whose
+// file cannot be read is tried again once its file changes).
 UnicodeString GetObjectThumbnailPath(IUnknown* element);
 // The size of the thumbnails SaveObjectThumbnail writes: a picture of another
 // shape fitted into the middle, black around it.
 constexpr Integer ElementThumbnailWidth = 120;
 constexpr Integer ElementThumbnailHeight = 90;
 // Writes a 120 x 90 thumbnail at start + 3 s (or the start for short
-// elements) and sets it; on failure the message and the lose picture. A
+// elements) and sets it; on failure the message, and the element keeps the
+// thumbnail path it had (a lose picture is never stored). A
 // thumbnail of a saved project that shows something new is written to a
 // new file in the scratch folder (its saved one stays as saved); one that
 // shows what the saved one shows leaves the element as it was. A saved
@@ -429,6 +433,9 @@ bool IsElementKind3(IUnknown* element);
 TGPBitmap* LoadPVItemBackground();
 TGPBitmap* LoadPVSlideBackground();
 TGPBitmap* LoadLoseBitmap();
+// Whether path is the lose picture (as this program folder or another
+// spells it): a thumbnail that stands for none.
+bool IsLosePicture(const UnicodeString& path);
 void FreeMediaPictures();
 
 // ---- Number boxes -------------------------------------------------------------------------------
