@@ -73,17 +73,21 @@ UnicodeString ThumbnailPicture(ITimelineObj* clip) {
 }
 
 // The clip's thumbnail written to a new file: the views that keep decoded
-// pictures by their path (the timeline) show the new picture. A new
-// picture just like the one the clip has leaves the clip as it was: an
-// item looked at and left unchanged changes nothing of the project.
+// pictures by their path (the timeline) show the new picture.
 void RewriteThumbnail(ITimelineObj* clip) {
-  const TComPtr<IThumbnailImage> thumb = As<IThumbnailImage>(clip);
-  if (!thumb) return;
-  WideString before, made;
-  thumb->GetThumbnailPath(&before);
-  thumb->SetThumbnailFile(WideString());
+  if (const TComPtr<IThumbnailImage> thumb = As<IThumbnailImage>(clip)) thumb->SetThumbnailFile(WideString());
   SaveObjectThumbnail(clip);
-  thumb->GetThumbnailPath(&made);
+}
+
+// The same for an item that may be unchanged (its caption committed): a
+// new picture just like the one the clip has leaves the clip as it was, so
+// that an item looked at and left changes nothing of the project.
+void RewriteThumbnailIfChanged(ITimelineObj* clip) {
+  const TComPtr<IThumbnailImage> thumb = As<IThumbnailImage>(clip);
+  WideString before, made;
+  if (thumb) thumb->GetThumbnailPath(&before);
+  RewriteThumbnail(clip);
+  if (thumb) thumb->GetThumbnailPath(&made);
   if (before.empty() || made.empty() || SameText(made, before) || !WideFileExists(before) ||
       !WideSameFileContent(before, made))
     return;
@@ -440,7 +444,7 @@ void TVideoTrackClipEditorForm::CommitItem(Integer Index) {
   if (!params_->TimelineService) return;
   params_->TimelineService->UpdateMainTrack(Index, true);
   Step(TClipEditorStep::UpdateMainTrack, Index);
-  if (const TComPtr<ITimelineObj> clip = ClipAt(Index)) RewriteThumbnail(clip.Get());
+  if (const TComPtr<ITimelineObj> clip = ClipAt(Index)) RewriteThumbnailIfChanged(clip.Get());
 }
 
 void TVideoTrackClipEditorForm::RefreshThumbnail(Integer Index) {

@@ -124,10 +124,11 @@ public:
   bool IsUntitled(UnicodeString& name) const;
   // Whether closing the project would lose anything (see the source).
   bool HasUnsavedChanges(bool& untitled);
-  // Runs settle, which brings paths that follow the project (the disc image
-  // named after it) up to date. What it changes in a project that matched
-  // its file is no change of the user's: the project still counts as saved.
-  void SettlePaths(const std::function<void()>& settle);
+  // Runs settle, a step of the program's own: paths that follow the
+  // project brought up to date (the disc image named after it), a stage's
+  // page entered. What it changes in a project that matched its file is no
+  // change of the user's: the project still counts as saved.
+  void Settle(const std::function<void()>& settle);
   // Called once the project has its name and folder and before it is
   // written, and again when a save fails and the old place comes back: the
   // pages bring the paths that follow the project's name along, so the file

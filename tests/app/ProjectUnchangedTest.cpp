@@ -114,6 +114,34 @@ TEST_F(ProjectUnchangedTest, OpeningAndVisitingTheStagesAskNothing) {
   }
 }
 
+// A standard project whose photos lie on its track outside any style (as
+// another mode or program left them) is put into styles as it is opened:
+// the program's doing, so nothing is asked, then or at exit.
+TEST_F(ProjectUnchangedTest, PhotosPutIntoStylesAtOpeningAskNothing) {
+  UserMode = 0;
+  Start(u"");
+  const TComPtr<ITimelineTrack> track = form->ProjectDoc()->GetMainTrack(0, 0);
+  for (const char* name : {"a.png", "b.png", "c.png"}) {
+    TComPtr<IPhoto> photo;
+    ASSERT_TRUE(CreatePhotoMedia(photo, Quarters(name)));
+    track->Add(photo.As<ITimelineObj>().Get());
+  }
+  form->miSaveClick(form);
+  const UnicodeString file = folder.WSub("Projects/Trip/Trip.kvr");
+  ASSERT_TRUE(WideFileExists(file));
+  EXPECT_FALSE(Quit(mrNo));
+  ASSERT_EQ(testsupport::ReadBytes(N(file)).find("<style"), std::string::npos) << "saved loose";
+
+  Start(file);
+  WordBool arranged = WordFalse;
+  TComPtr<ITimelineObj> first;
+  form->ProjectDoc()->GetMainTrack(0, 0)->GetItem(0, first.Put());
+  arranged = first.As<IFlashSprite>() ? WordTrue : WordFalse;
+  EXPECT_TRUE(arranged) << "put into styles";
+  EXPECT_FALSE(AsksBeforeOpening()) << Differences();
+  EXPECT_FALSE(Quit(mrNo));
+}
+
 // One editor of the personalize stage, opened on its item.
 struct TEditorCase {
   const char* name;
