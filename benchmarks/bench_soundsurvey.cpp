@@ -33,11 +33,11 @@ constexpr double kSongSeconds = 300;
 
 // The song of the extension, made once per run (damaged: garbled after 1.5 s).
 const std::string& Song(const std::string& extension, bool damaged = false) {
-  static std::string work = benchtools::MakeBenchWorkDir("soundsurvey", false);
+  static const benchtools::TBenchWorkDir work("soundsurvey", benchtools::TWorkDirUse::Home);
   static std::string paths[3];
   std::string& path = paths[extension == "mp3" ? 0 : damaged ? 2 : 1];
   if (path.empty()) {
-    path = work + "/song" + (damaged ? "-damaged." : ".") + extension;
+    path = work.Path() + "/song" + (damaged ? "-damaged." : ".") + extension;
     if (!pmtest::MakeMediaFile(UTF8ToString(path), kSongSeconds, false, true).Ok ||
         (damaged && !pmtest::ScramblePackets(UTF8ToString(path), true, 1, 1.5)))
       path = "/nonexistent";
@@ -82,9 +82,9 @@ void Added(benchmark::State& state, const char* extension) {
 void Added20(benchmark::State& state) {
   static std::vector<std::string> songs;
   if (songs.empty()) {
-    const std::string work = benchtools::MakeBenchWorkDir("soundsurvey-album", false);
+    static const benchtools::TBenchWorkDir work("soundsurvey-album", benchtools::TWorkDirUse::Home);
     for (int i = 0; i < 20; ++i) {
-      const std::string path = work + "/song" + std::to_string(i) + (i % 2 ? ".m4a" : ".mp3");
+      const std::string path = work.Path() + "/song" + std::to_string(i) + (i % 2 ? ".m4a" : ".mp3");
       if (!pmtest::MakeMediaFile(UTF8ToString(path), 240 + i, false, true).Ok) {
         state.SkipWithError("the songs cannot be made");
         return;
