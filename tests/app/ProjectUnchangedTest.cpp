@@ -17,6 +17,7 @@
 #include "companions/include/EditService_TLB.h"
 #include "core/WideFileUtils.h"
 #include "model/NVTimelineServiceInternal.h"
+#include "menudesign/DVDMenuDesignFrame.h"
 #include "model/players/NVTimelineCtrl.h"
 #include "organize/OrganizeMediaOps.h"
 #include "personalize/Slideshow.h"
@@ -61,6 +62,69 @@ protected:
       if (a != b) out += "\n- " + a + "\n+ " + b;
     }
     return out;
+  }
+  // One editor, opened on its item.
+  struct TEditorCase {
+    const char* name;
+    std::function<void()> open;
+    // false: Esc does not close it (it is then closed by its window's
+    // close button, as Cancel).
+    bool escCloses = true;
+  };
+  // Each editor opened and, once it is up, closed with Esc as the user
+  // presses it: it opens once, Esc closes it, and the project stays as
+  // saved (the lines that changed are told).
+  void EscapeEach(const std::vector<TEditorCase>& editors) {
+    std::function<void()> esc;
+    HWND runner = AllocateHWnd([&](TMessage& m) {
+      if (m.Msg == WM_USER + 84 && esc) esc();
+    });
+    const TNotifyEvent before = Application->OnModalBegin;
+    Application->OnModalBegin = [&](TObject* sender) {
+      if (before) before(sender);
+      PostMessage(runner, WM_USER + 84, 0, 0);
+    };
+    for (const TEditorCase& editor : editors) {
+      SCOPED_TRACE(editor.name);
+      int opened = 0, waits = 0;
+      bool closedByEsc = false;
+      std::string seen;
+      esc = [&] {
+        TCustomForm* dialog = nullptr;
+        for (int i = 0; i < Screen->CustomFormCount(); ++i) {
+          TCustomForm* f = Screen->CustomForms(i);
+          if (f != form && f->Visible() && f->FormState().Contains(fsModal)) dialog = f;
+        }
+        // A dialog still being shown (or a box answered on its own before
+        // the editor's loop) takes no key yet: the key comes once it is the
+        // window in front.
+        if ((!dialog || Screen->ActiveCustomForm() != dialog) && ++waits < 10000) {
+          PostMessage(runner, WM_USER + 84, 0, 0);
+          return;
+        }
+        if (!dialog) return;
+        ++opened;
+        vcltest::Key(VK_ESCAPE);
+        Application->ProcessMessages();
+        closedByEsc = dialog->ModalResult() != mrNone || !dialog->Visible();
+        if (!closedByEsc) {
+          TWinControl* focused = Screen->ActiveControl();
+          seen = N(UnicodeString(dialog->ClassName())) + " kept the key in " +
+                 N(focused ? UnicodeString(focused->ClassName()) + u" " + focused->Name() : UnicodeString(u"nothing"));
+          dialog->SetModalResult(mrCancel);
+        }
+        esc = nullptr;
+      };
+      boxes.clear();
+      editor.open();
+      esc = nullptr;
+      Pump();
+      EXPECT_EQ(opened, 1) << "the editor opened" << (boxes.empty() ? std::string() : ", told " + N(boxes[0].Text));
+      EXPECT_EQ(closedByEsc, editor.escCloses) << seen;
+      EXPECT_FALSE(AsksBeforeOpening()) << Differences();
+    }
+    Application->OnModalBegin = before;
+    DeallocateHWnd(runner);
   }
   // The project saved from untitled in the first session of the mode, the
   // program quit: photos (and in the advanced mode a clip) added on the
@@ -142,11 +206,6 @@ TEST_F(ProjectUnchangedTest, PhotosPutIntoStylesAtOpeningAskNothing) {
   EXPECT_FALSE(Quit(mrNo));
 }
 
-// One editor of the personalize stage, opened on its item.
-struct TEditorCase {
-  const char* name;
-  std::function<void(TPersonalizeFrame*)> open;
-};
 
 TComPtr<INVControlItem> RowItem(TComPtr<INVItemList> row, Integer index) { return nvtls::ItemAt(row.Get(), index); }
 
@@ -184,69 +243,66 @@ TEST_F(ProjectUnchangedTest, EscInEveryEditorLeavesTheProjectUnchanged) {
   ASSERT_TRUE(WideFileExists(file));
   EXPECT_FALSE(Quit(mrNo));
 
-  const auto main = [](TPersonalizeFrame* p, Integer i) { return RowItem(p->TimeLineMgr()->GetMainRow(0), i); };
-  const std::vector<TEditorCase> editors = {
-      {"Edit Photo", [&](TPersonalizeFrame* p) { p->EditItem(main(p, 0).Get()); }},
-      {"Edit Video", [&](TPersonalizeFrame* p) { p->EditItem(main(p, 2).Get()); }},
-      {"Edit Subtitle", [](TPersonalizeFrame* p) { p->EditItem(RowItem(p->TimeLineMgr()->GetSubtitleRow(0), 0).Get()); }},
-      {"clip art", [](TPersonalizeFrame* p) { p->EditItem(RowItem(p->TimeLineMgr()->GetClipArtRow(0), 0).Get()); }},
-      {"music clip", [](TPersonalizeFrame* p) { p->EditItem(RowItem(p->TimeLineMgr()->GetAudioRow(0), 0).Get()); }},
-      {"intro title",
-       [](TPersonalizeFrame* p) {
-         TComPtr<INVControlItem> item;
-         p->TimeLineMgr()->Timeline()->GetIntroItem(item.Put());
-         p->EditItem(item.Get());
-       }},
-      {"transition", [](TPersonalizeFrame* p) { p->ShowTransitionEditor(1); }},
-      {"custom motion",
-       [&](TPersonalizeFrame* p) {
-         p->SetPopupItem(main(p, 0).Get());
-         p->EditCustomMotion();
-       }},
-      {"durations",
-       [&](TPersonalizeFrame* p) {
-         p->SetPopupItem(main(p, 1).Get());
-         p->EditDuration();
-       }},
-  };
-  std::function<void()> script;
-  const perstest::TModalScript modal(script);
   Start(file);
   ASSERT_TRUE(Enter());
   page->ShowTimelineView();
   Pump();
-  for (const TEditorCase& editor : editors) {
-    SCOPED_TRACE(editor.name);
-    int opened = 0;
-    bool closedByEsc = false;
-    std::function<void()> esc;
-    esc = [&] {
-      TCustomForm* dialog = nullptr;
-      for (int i = 0; i < Screen->CustomFormCount(); ++i) {
-        TCustomForm* f = Screen->CustomForms(i);
-        if (f != form && f->Visible() && f->FormState().Contains(fsModal)) dialog = f;
-      }
-      if (!dialog) {
-        script = esc;  // a box answered on its own: the editor's loop comes next
-        return;
-      }
-      ++opened;
-      // Once it is drawn, as the user sees it.
-      Application->ProcessMessages();
-      vcltest::Key(VK_ESCAPE);
-      Application->ProcessMessages();
-      closedByEsc = dialog->ModalResult() != mrNone || !dialog->Visible();
-      if (!closedByEsc) dialog->SetModalResult(mrCancel);
-    };
-    boxes.clear();
-    script = esc;
-    editor.open(page);
-    Pump();
-    script = nullptr;
-    EXPECT_EQ(opened, 1) << "the editor opened" << (boxes.empty() ? std::string() : ", told " + N(boxes[0].Text));
-    EXPECT_TRUE(closedByEsc);
-    EXPECT_FALSE(AsksBeforeOpening()) << Differences();
-  }
+  TNVTimeLineMgr* rows = page->TimeLineMgr();
+  const auto main = [rows](Integer i) { return RowItem(rows->GetMainRow(0), i); };
+  TPersonalizeFrame* p = page;
+  EscapeEach({
+      {"Edit Photo", [&] { p->EditItem(main(0).Get()); }},
+      {"Edit Video", [&] { p->EditItem(main(2).Get()); }},
+      {"Edit Subtitle", [&] { p->EditItem(RowItem(rows->GetSubtitleRow(0), 0).Get()); }},
+      {"clip art", [&] { p->EditItem(RowItem(rows->GetClipArtRow(0), 0).Get()); }},
+      {"music clip", [&] { p->EditItem(RowItem(rows->GetAudioRow(0), 0).Get()); }},
+      {"intro title",
+       [&] {
+         TComPtr<INVControlItem> item;
+         rows->Timeline()->GetIntroItem(item.Put());
+         p->EditItem(item.Get());
+       }},
+      {"transition", [&] { p->ShowTransitionEditor(1); }},
+      {"custom motion",
+       [&] {
+         p->SetPopupItem(main(0).Get());
+         p->EditCustomMotion();
+       }},
+      {"durations",
+       [&] {
+         p->SetPopupItem(main(1).Get());
+         p->EditDuration();
+       }},
+  });
+  EXPECT_FALSE(Quit(mrNo)) << "only looked at";
+}
+
+// The disc menu designer's dialogs on a reopened project, each closed
+// without a change: the project stays as saved. (Esc does not close the
+// Edit DVD Menu dialog once its tabs are made: the key stays in the tab.)
+TEST_F(ProjectUnchangedTest, EscInTheMenuDesignersDialogsLeavesTheProjectUnchanged) {
+  Start(u"");
+  Organize()->AddFiles({Quarters("a.png"), Quarters("b.png")}, false);
+  Pump();
+  form->DoNavClick(form->btnCreator);
+  Pump();
+  form->miSaveClick(form);
+  const UnicodeString file = folder.WSub("Projects/Trip/Trip.kvr");
+  ASSERT_TRUE(WideFileExists(file));
+  EXPECT_FALSE(Quit(mrNo));
+
+  Start(file);
+  form->DoNavClick(form->btnCreator);
+  Pump();
+  auto* create = dynamic_cast<TOutputManagerFrame*>(form->CreatePage()->Control());
+  ASSERT_TRUE(create && create->Designer());
+  TDVDMenuDesignFrame* designer = create->Designer();
+  EscapeEach({
+      {"Edit Menu", [&] { designer->btnMenuEditClick(nullptr); }, false},
+      {"background", [&] { designer->miEditBackgroundSettingClick(nullptr); }, false},
+      {"frame style", [&] { designer->miChangeFrameClick(nullptr); }, false},
+      {"button style", [&] { designer->miChangeButtonStyleClick(nullptr); }, false},
+  });
   EXPECT_FALSE(Quit(mrNo)) << "only looked at";
 }
 
