@@ -35,9 +35,9 @@ const TSong& Song() {
   if (tried) return song;
   tried = true;
   const std::string ffmpeg = benchtools::FindTool("ffmpeg");
-  const std::string work = benchtools::MakeBenchWorkDir("clipedit-waveform", false);
-  if (ffmpeg.empty() || work.empty()) return song;
-  const std::string path = work + "/song.mp3";
+  static const benchtools::TBenchWorkDir work("clipedit-waveform", benchtools::TWorkDirUse::Home);
+  if (ffmpeg.empty() || !work.Ok()) return song;
+  const std::string path = work.Path() + "/song.mp3";
   // A 440 Hz tone whose loudness swells and fades every 8 s, on both channels.
   if (benchtools::RunToolSeconds({ffmpeg, "-v", "error", "-f", "lavfi", "-i",
                                   "aevalsrc=0.8*sin(2*PI*440*t)*(0.5+0.5*sin(2*PI*t/8)):s=44100:d=300", "-ac", "2",

@@ -29,10 +29,10 @@ namespace {
 constexpr double kClipSeconds = 60;
 
 const std::string& ClipFile() {
-  static std::string work = benchtools::MakeBenchWorkDir("clippictures", false);
+  static const benchtools::TBenchWorkDir work("clippictures", benchtools::TWorkDirUse::Home);
   static std::string path;
   if (path.empty()) {
-    path = work + "/clip.mp4";
+    path = work.Path() + "/clip.mp4";
     if (!pmtest::MakeMediaFile(UTF8ToString(path), kClipSeconds, true, true, 1280, 720).Ok) path = "/nonexistent";
   }
   return path;

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <string>
 
+#include "BenchWorkDir.h"
 #include "controls/KXComboBox.h"
 #include "controls/dialogs/KXFileDialog.h"
 #include "controls/lists/KXPhotoView.h"
@@ -110,17 +111,12 @@ void BM_ListEntries(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  char tmpl[] = "/tmp/lumivo-bench-filedialog-XXXXXX";
-  const char* dir = mkdtemp(tmpl);
-  if (!dir) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  workDir = dir;
+  const benchtools::TBenchWorkDir work("filedialog", benchtools::TWorkDirUse::Home);
+  if (!work.Ok()) return 1;
+  workDir = work.Path();
   fileCount = FileCount();
-  std::fprintf(stderr, "bench_filedialog: making %d files and 50 folders in %s\n", fileCount, dir);
+  std::fprintf(stderr, "bench_filedialog: making %d files and 50 folders in %s\n", fileCount, workDir.c_str());
   MakeFolder();
-  setenv("LUMIVO_HOME", dir, 1);
   SetDisplay(std::make_unique<HeadlessDisplay>());
   const UnicodeString bin = WideExtractFilePath(WideParamStr(0));
   SkinEngine->SetSkinPath(bin + u"Skin/KVRDefault");
@@ -135,7 +131,5 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("ListFolderEntries", BM_ListEntries)->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::error_code ignored;
-  std::filesystem::remove_all(workDir, ignored);
   return 0;
 }

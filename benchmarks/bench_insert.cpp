@@ -147,8 +147,9 @@ void BM_Model(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  workDir = benchtools::MakeBenchWorkDir("insert", true);
-  if (workDir.empty()) return 1;
+  const benchtools::TBenchWorkDir work("insert", benchtools::TWorkDirUse::HomeAndTemp);
+  if (!work.Ok()) return 1;
+  workDir = work.Path();
   const UnicodeString bin = WideExtractFilePath(WideParamStr(0));
   LoadLanguages(bin + u"Resource/KVRLanguages/*.dat");
   SelectLanguage(u"ENU");
@@ -188,7 +189,5 @@ int main(int argc, char** argv) {
   ProgramConfig = nullptr;
   DoneGlobalPaths();
   FreeComMgr();
-  std::error_code ignored;
-  std::filesystem::remove_all(workDir, ignored);
   return 0;
 }

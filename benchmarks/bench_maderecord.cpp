@@ -50,10 +50,10 @@ void WriteFile(const std::string& path, std::int64_t size, std::mt19937_64& rand
 }
 
 const TDvdFolder& Folder() {
+  static const benchtools::TBenchWorkDir work("maderecord", benchtools::TWorkDirUse::Home);
   static const TDvdFolder folder = [] {
     TDvdFolder made;
-    const std::string work = benchtools::MakeBenchWorkDir("maderecord", false);
-    made.root = work + "/Project_DVD";
+    made.root = work.Path() + "/Project_DVD";
     const std::string titles = made.root + "/VIDEO_TS";
     fs::create_directories(titles);
     fs::create_directories(made.root + "/AUDIO_TS");
@@ -151,7 +151,5 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::error_code ignored;
-  if (!Folder().root.empty()) fs::remove_all(fs::path(Folder().root).parent_path(), ignored);
   return 0;
 }

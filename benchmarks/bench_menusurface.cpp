@@ -35,6 +35,7 @@
 #include <functional>
 #include <string>
 
+#include "BenchWorkDir.h"
 #include "skin/GDIPOBJ.h"
 #include "skin/KXSkinEngine.h"
 #include "menudesign/DVDMenuDesignFrame.h"
@@ -342,10 +343,9 @@ void BM_EnterAgain(benchmark::State& state) { EnterSteps(state, true); }
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  char tmpl[] = "/tmp/lumivo-bench-menusurface-XXXXXX";
-  if (const char* dir = mkdtemp(tmpl)) workDir = dir;
-  setenv("LUMIVO_HOME", (workDir + "/home").c_str(), 1);
-  std::filesystem::create_directories(workDir + "/home");
+  const benchtools::TBenchWorkDir work("menusurface", benchtools::TWorkDirUse::Home);
+  if (!work.Ok()) return 1;
+  workDir = work.Path();
   const UnicodeString bin = WideExtractFilePath(WideParamStr(0));
   LoadLanguages(bin + u"Resource/KVRLanguages/*.dat");
   SelectLanguage(u"ENU");

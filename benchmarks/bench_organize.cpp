@@ -150,8 +150,9 @@ void BM_DragToFront(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  workDir = benchtools::MakeBenchWorkDir("organize", false);
-  if (workDir.empty()) return 1;
+  const benchtools::TBenchWorkDir work("organize", benchtools::TWorkDirUse::Home);
+  if (!work.Ok()) return 1;
+  workDir = work.Path();
   const UnicodeString bin = WideExtractFilePath(WideParamStr(0));
   LoadLanguages(bin + u"Resource/KVRLanguages/*.dat");
   SelectLanguage(u"ENU");
@@ -180,7 +181,5 @@ int main(int argc, char** argv) {
   SetDisplay(nullptr);
   DoneGlobalPaths();
   FreeComMgr();
-  std::error_code ignored;
-  std::filesystem::remove_all(workDir, ignored);
   return 0;
 }

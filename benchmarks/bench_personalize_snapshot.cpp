@@ -156,8 +156,9 @@ void BM_SnapshotEmpty(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  workDir = benchtools::MakeBenchWorkDir("snapshot", true);
-  if (workDir.empty()) return 1;
+  const benchtools::TBenchWorkDir work("snapshot", benchtools::TWorkDirUse::HomeAndTemp);
+  if (!work.Ok()) return 1;
+  workDir = work.Path();
   const UnicodeString bin = WideExtractFilePath(WideParamStr(0));
   LoadLanguages(bin + u"Resource/KVRLanguages/*.dat");
   SelectLanguage(u"ENU");
@@ -185,7 +186,5 @@ int main(int argc, char** argv) {
   ReleaseTransPlugins();
   DoneGlobalPaths();
   FreeComMgr();
-  std::error_code ignored;
-  std::filesystem::remove_all(workDir, ignored);
   return 0;
 }

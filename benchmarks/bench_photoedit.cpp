@@ -125,8 +125,9 @@ void BM_Convert(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  workDir = benchtools::MakeBenchWorkDir("photoedit", true);
-  if (workDir.empty()) return 1;
+  const benchtools::TBenchWorkDir work("photoedit", benchtools::TWorkDirUse::HomeAndTemp);
+  if (!work.Ok()) return 1;
+  workDir = work.Path();
   photo = workDir + "/photo.jpg";
   if (!MakePhoto(photo)) return 1;
   SetDisplay(std::make_unique<HeadlessDisplay>());
@@ -167,7 +168,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_photoedit: convert not found, the comparison is skipped\n");
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::error_code ignored;
-  std::filesystem::remove_all(workDir, ignored);
   return 0;
 }

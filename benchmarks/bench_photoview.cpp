@@ -36,6 +36,7 @@
 
 #include "controls/lists/KXPhotoView.h"
 #include "benchmarks/BenchTools.h"
+#include "benchmarks/BenchWorkDir.h"
 #include "skin/KXSkinEngine.h"
 #include "core/WideFileUtils.h"
 #include "platform/display/HeadlessDisplay.h"
@@ -345,16 +346,12 @@ void Register(const char* name, F f) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  char tmpl[] = "/tmp/lumivo-bench-photoview-XXXXXX";
-  const char* dir = mkdtemp(tmpl);
-  if (!dir) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  workDir = dir;
+  const benchtools::TBenchWorkDir work("photoview", benchtools::TWorkDirUse::Files);
+  if (!work.Ok()) return 1;
+  workDir = work.Path();
   std::filesystem::create_directories(workDir + "/photos");
   const int count = PhotoCount();
-  std::fprintf(stderr, "bench_photoview: making %d photos of %dx%d and 5 clips in %s\n", count, kPhotoW, kPhotoH, dir);
+  std::fprintf(stderr, "bench_photoview: making %d photos of %dx%d and 5 clips in %s\n", count, kPhotoW, kPhotoH, workDir.c_str());
   MakePhotos(count);
   for (int i = 0; i < 5; ++i) {
     const std::string clip = workDir + "/clip" + std::to_string(i) + ".mp4";
@@ -389,7 +386,5 @@ int main(int argc, char** argv) {
     std::printf("first screen (%d cells): worker %.1f ms  view %.1f ms  vipsthumbnail %.1f ms\n", kScreenCells,
                 oursScreen * 1000.0, viewScreen * 1000.0, vipsScreen * 1000.0);
   benchmark::Shutdown();
-  std::error_code ignored;
-  std::filesystem::remove_all(workDir, ignored);
   return 0;
 }

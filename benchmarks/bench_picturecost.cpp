@@ -65,6 +65,7 @@
 #include "CostlyPictures.h"
 #include "HonestPictures.h"
 #include "BenchTools.h"
+#include "BenchWorkDir.h"
 #include "gdiplus/DecodeBackstop.h"
 
 namespace {
@@ -514,9 +515,9 @@ void MeasureTable(const std::vector<TCraftedRead>& reads, const std::map<std::st
 }
 
 int Table(const std::string& self) {
-  const char* base = std::getenv("TMPDIR");
-  std::string dir = std::string(base && *base ? base : "/tmp") + "/lumivo-picturecost-XXXXXX";
-  if (!mkdtemp(dir.data())) return 1;
+  const benchtools::TBenchWorkDir work("picturecost", benchtools::TWorkDirUse::Files);
+  if (!work.Ok()) return 1;
+  const std::string& dir = work.Path();
   const std::vector<Picture> pictures = Pictures();
   std::printf("%-40s %9s  %-13s %9s %7s %7s  %s\n", "picture", "bytes", "reader", "peak MiB", "seconds", "cpu s",
               "result");
@@ -537,8 +538,6 @@ int Table(const std::string& self) {
   TCostliest costliest;
   HonestTable(self, dir, costliest);
   MeasureTable(crafted, pixels, costliest);
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
   return 0;
 }
 

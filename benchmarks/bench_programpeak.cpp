@@ -313,8 +313,9 @@ std::string MakeProject(const std::string& folder) {
 int Table(const std::string& self) {
   av_log_set_level(AV_LOG_QUIET);
   InitComMgr();
-  const std::string work = benchtools::MakeBenchWorkDir("programpeak", true);
-  if (work.empty()) return 1;
+  benchtools::TBenchWorkDir workDir("programpeak", benchtools::TWorkDirUse::HomeAndTemp);
+  if (!workDir.Ok()) return 1;
+  const std::string work = workDir.Path();
   const std::string project = MakeProject(work);
   const TProgramMemory program = ProgramMemory((std::filesystem::path(self).parent_path() / "lumivo").string(),
                                                project, work + "/program-home", 10);
@@ -331,10 +332,8 @@ int Table(const std::string& self) {
   }
   const char* keep = std::getenv("BENCH_PROGRAMPEAK_KEEP");
   if (keep && std::strcmp(keep, "1") == 0) {
+    workDir.Keep();
     std::printf("\nkept: %s\n", project.c_str());
-  } else {
-    std::error_code ignored;
-    std::filesystem::remove_all(work, ignored);
   }
   return 0;
 }

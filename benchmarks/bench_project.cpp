@@ -12,6 +12,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "BenchWorkDir.h"
 #include "projectmodel/ModelTestSupport.h"
 #include "projectmodel/MediaProbe.h"
 #include "core/WideFileUtils.h"
@@ -24,14 +25,14 @@ using pmtest::ReadBytes;
 using pmtest::WriteBytes;
 
 struct TBenchProject {
+  benchtools::TBenchWorkDir Work{"project", benchtools::TWorkDirUse::Files};
   UnicodeString Folder;
   UnicodeString File;
   UnicodeString Outdated;  // the same project with every recorded stamp outdated
 
   TBenchProject() {
     av_log_set_level(AV_LOG_QUIET);
-    char pattern[] = "/tmp/lumivo-bench-project-XXXXXX";
-    Folder = UTF8ToString(::mkdtemp(pattern)) + u"/";
+    Folder = UTF8ToString(Work.Path()) + u"/";
     WideForceDirectories(Folder + u"Photos");
     WideForceDirectories(Folder + u"Clips");
     File = Folder + u"Big.kvr";
@@ -95,7 +96,6 @@ struct TBenchProject {
     outdated.append(bytes, from, std::string::npos);
     WriteBytes(Outdated, outdated);
   }
-  ~TBenchProject() { WideDeleteFolder(Folder, 0, true); }
 };
 
 TBenchProject& Project() {

@@ -43,18 +43,19 @@ namespace {
 
 constexpr double kSongSeconds = 300;
 
-const std::string& WorkDir() {
-  static std::string work = benchtools::MakeBenchWorkDir("soundsurvey", false);
+// The run's work folder, removed when the run ends.
+const benchtools::TBenchWorkDir& WorkDir() {
+  static const benchtools::TBenchWorkDir work("soundsurvey", benchtools::TWorkDirUse::Home);
   return work;
 }
 
 // The song of the extension, made once per run (damaged: garbled after 1.5 s).
 const std::string& Song(const std::string& extension, bool damaged = false) {
-  const std::string& work = WorkDir();
+  const benchtools::TBenchWorkDir& work = WorkDir();
   static std::string paths[3];
   std::string& path = paths[extension == "mp3" ? 0 : damaged ? 2 : 1];
   if (path.empty()) {
-    path = work + "/song" + (damaged ? "-damaged." : ".") + extension;
+    path = work.Path() + "/song" + (damaged ? "-damaged." : ".") + extension;
     if (!pmtest::MakeMediaFile(UTF8ToString(path), kSongSeconds, false, true).Ok ||
         (damaged && !pmtest::ScramblePackets(UTF8ToString(path), true, 1, 1.5)))
       path = "/nonexistent";
@@ -99,9 +100,9 @@ void Added(benchmark::State& state, const char* extension) {
 void Added20(benchmark::State& state) {
   static std::vector<std::string> songs;
   if (songs.empty()) {
-    const std::string work = benchtools::MakeBenchWorkDir("soundsurvey-album", false);
+    static const benchtools::TBenchWorkDir work("soundsurvey-album", benchtools::TWorkDirUse::Home);
     for (int i = 0; i < 20; ++i) {
-      const std::string path = work + "/song" + std::to_string(i) + (i % 2 ? ".m4a" : ".mp3");
+      const std::string path = work.Path() + "/song" + std::to_string(i) + (i % 2 ? ".m4a" : ".mp3");
       if (!pmtest::MakeMediaFile(UTF8ToString(path), 240 + i, false, true).Ok) {
         state.SkipWithError("the songs cannot be made");
         return;
@@ -127,7 +128,7 @@ const std::string& DamagedSong(const std::string& name) {
   static std::map<std::string, std::string> made;
   auto [it, fresh] = made.try_emplace(name);
   if (!fresh) return it->second;
-  const std::string& work = WorkDir();
+  const std::string& work = WorkDir().Path();
   const bool flac = name == "flac_hole", stutter = name == "stutter";
   const double seconds = stutter ? 480 : 600;
   const std::string path = work + "/" + name + (flac ? ".flac" : ".mp3");

@@ -27,6 +27,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "BenchWorkDir.h"
 #include "projectmodel/ModelTestSupport.h"
 #include "core/WideFileUtils.h"
 
@@ -81,17 +82,13 @@ std::string MakeProject(const std::string& folder, const std::string& name, int 
 }
 
 struct TProjects {
+  benchtools::TBenchWorkDir work{"startup", benchtools::TWorkDirUse::Files};
   std::string folder, small, large;
   TProjects() {
     av_log_set_level(AV_LOG_QUIET);
-    char pattern[] = "/tmp/lumivo-bench-startup-XXXXXX";
-    folder = ::mkdtemp(pattern);
+    folder = work.Path();
     small = MakeProject(folder, "Small", 1, 10);
     large = MakeProject(folder, "Large", 4, 500);
-  }
-  ~TProjects() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
   }
 };
 
@@ -142,8 +139,8 @@ void RunStartup(benchmark::State& state, bool large, bool x11) {
     }
   }
   for (auto _ : state) {
-    char pattern[] = "/tmp/lumivo-bench-home-XXXXXX";
-    const std::string home = ::mkdtemp(pattern);
+    const benchtools::TBenchWorkDir homeDir("home", benchtools::TWorkDirUse::Files);
+    const std::string& home = homeDir.Path();
     int pipes[2] = {-1, -1};
     if (!x11 && pipe(pipes) != 0) {
       state.SkipWithError("no pipe");
@@ -170,8 +167,6 @@ void RunStartup(benchmark::State& state, bool large, bool x11) {
       // The next run must not find this one's frame.
       for (int i = 0; i < 2000 && BenchCaptionBarShown(display); ++i) usleep(500);
     }
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
     if (!shown) {
       state.SkipWithError("the main window never showed");
       break;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchWorkDir.h"
 #include "gdiplus/GdiPlus.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -135,15 +136,11 @@ void BM_VipsThumbnail(benchmark::State& state, const std::string& tool) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  char tmpl[] = "/tmp/lumivo-bench-thumbs-XXXXXX";
-  const char* dir = mkdtemp(tmpl);
-  if (!dir) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  workDir = dir;
+  const benchtools::TBenchWorkDir work("thumbs", benchtools::TWorkDirUse::Files);
+  if (!work.Ok()) return 1;
+  workDir = work.Path();
   int count = PhotoCount();
-  std::fprintf(stderr, "bench_thumbs: making %d photos of %dx%d in %s\n", count, kWidth, kHeight, dir);
+  std::fprintf(stderr, "bench_thumbs: making %d photos of %dx%d in %s\n", count, kWidth, kHeight, workDir.c_str());
   MakePhotos(count);
 
   benchmark::RegisterBenchmark("GdipGetImageThumbnail/160x120", BM_GdipThumbnails)
@@ -164,7 +161,5 @@ int main(int argc, char** argv) {
     std::printf("photos: %d  ours: %.1f ms/photo  vipsthumbnail: %.1f ms/photo  ratio (vips / ours): %.2f\n",
                 count, oursSeconds * 1000.0 / count, vipsSeconds * 1000.0 / count, vipsSeconds / oursSeconds);
   benchmark::Shutdown();
-  std::error_code ignored;
-  std::filesystem::remove_all(workDir, ignored);
   return 0;
 }

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchWorkDir.h"
 #include "skin/KXSkinEngine.h"
 #include "model/players/NVTimelineCtrl.h"
 #include "core/WideFileUtils.h"
@@ -189,14 +190,10 @@ void BM_Zoom(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  char tmpl[] = "/tmp/lumivo-bench-timeline-XXXXXX";
-  const char* dir = mkdtemp(tmpl);
-  if (!dir) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  workDir = dir;
-  std::fprintf(stderr, "bench_timeline: making %d photos in %s\n", kMainItems, dir);
+  const benchtools::TBenchWorkDir work("timeline", benchtools::TWorkDirUse::Files);
+  if (!work.Ok()) return 1;
+  workDir = work.Path();
+  std::fprintf(stderr, "bench_timeline: making %d photos in %s\n", kMainItems, workDir.c_str());
   MakePictures();
   SetDisplay(std::make_unique<HeadlessDisplay>());
   SkinEngine->SetSkinPath(WideExtractFilePath(WideParamStr(0)) + u"Skin/KVRDefault");
@@ -207,7 +204,5 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("Zoom/repaint", BM_Zoom)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::error_code ignored;
-  std::filesystem::remove_all(workDir, ignored);
   return 0;
 }

@@ -302,37 +302,45 @@ void TKVRMainForm::DoNavClick(TObject* sender) {
   }
   imgSlideMgr->SetVisible(false);
 
+  // What the pages write into the project as they are entered (pictures
+  // made again, the settings they show, the menu the create page made from
+  // its template) is no change of the user's: a project that was as saved
+  // stays so. What a page left behind wrote (above) is the user's.
   TWinControl* entered = nullptr;
   switch (target) {
     case stOrganize:
-      if (!FOrganizePage) {
-        FOrganizePage = CreateOrganizePage(*this, *FProjectDoc);
-        if (FOrganizePage) PlacePage(FOrganizePage->Control());
-      }
-      if (FOrganizePage) {
-        entered = FOrganizePage->Control();
-        entered->SetVisible(true);
-        FOrganizePage->EnterStage();
-      }
+      FProjectDoc->Settle([&] {
+        if (!FOrganizePage) {
+          FOrganizePage = CreateOrganizePage(*this, *FProjectDoc);
+          if (FOrganizePage) PlacePage(FOrganizePage->Control());
+        }
+        if (FOrganizePage) {
+          entered = FOrganizePage->Control();
+          entered->SetVisible(true);
+          FOrganizePage->EnterStage();
+        }
+      });
       ResumeAutoSaveTimer();
       break;
     case stPersonalize:
       imgSlideMgr->SetVisible(true);
-      if (FPersonalizePage) {
-        FPersonalizePage->EnterStage();
-        if (FOrganizePage && FOrganizePage->PersonalizeReloadPending()) {
-          FPersonalizePage->ReloadFromProject();
-          FOrganizePage->ClearPersonalizeReload();
-        }
-      } else {
-        FPersonalizePage = CreatePersonalizePage(*this, *FProjectDoc);
+      FProjectDoc->Settle([&] {
         if (FPersonalizePage) {
-          PlacePage(FPersonalizePage->Control());
           FPersonalizePage->EnterStage();
-          FPersonalizePage->ReloadFromProject();
-          if (FOrganizePage) FOrganizePage->ClearPersonalizeReload();
+          if (FOrganizePage && FOrganizePage->PersonalizeReloadPending()) {
+            FPersonalizePage->ReloadFromProject();
+            FOrganizePage->ClearPersonalizeReload();
+          }
+        } else {
+          FPersonalizePage = CreatePersonalizePage(*this, *FProjectDoc);
+          if (FPersonalizePage) {
+            PlacePage(FPersonalizePage->Control());
+            FPersonalizePage->EnterStage();
+            FPersonalizePage->ReloadFromProject();
+            if (FOrganizePage) FOrganizePage->ClearPersonalizeReload();
+          }
         }
-      }
+      });
       if (FPersonalizePage) entered = FPersonalizePage->Control();
       ResumeAutoSaveTimer();
       break;
@@ -340,11 +348,8 @@ void TKVRMainForm::DoNavClick(TObject* sender) {
       EnsureCreatePage();
       if (FCreatePage) {
         FCreatePage->EnsureMenuDesigner();
-        // What the page writes into the project on its own (the settings it
-        // shows, the menu it made from its template) is no change of the
-        // user's: a project that was as saved stays so, and leaving the page
-        // without a change leaves nothing to save.
-        FProjectDoc->SettlePaths([this] {
+        // Leaving the page without a change leaves nothing to save.
+        FProjectDoc->Settle([this] {
           FCreatePage->EnterCreateModule();
           FCreatePage->StoreIntoProject();
         });

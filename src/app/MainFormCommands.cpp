@@ -101,7 +101,7 @@ void TKVRMainForm::OpenStartupProject() {
     NewProject(UserMode);
   }
   // The create page made now settles the paths of the project just opened.
-  FProjectDoc->SettlePaths([this] { EnsureCreatePage(); });
+  FProjectDoc->Settle([this] { EnsureCreatePage(); });
   FCurrentPage = stNone;
   FSwitching = false;
   btnOrgnalize->SetDown(true);
@@ -215,13 +215,17 @@ bool TKVRMainForm::OpenProject(const UnicodeString& path) {
     if (FProjectDoc->GetMode() == 0) {
       WordBool arrange = 0;
       FProjectDoc->GetDocument()->GetAutoArrangeStyles(&arrange);
+      // Loose photos put into styles by the program: no change of the user's.
       if (arrange)
-        for (Integer i = 0; i < FProjectDoc->GetSlideshowCount(); ++i)
-          if (TComPtr<ITimelineTrack> track = FProjectDoc->GetMainTrack(i, 0)) FProjectDoc->AutoArrangeStyles(track.Get());
+        FProjectDoc->Settle([this] {
+          for (Integer i = 0; i < FProjectDoc->GetSlideshowCount(); ++i)
+            if (TComPtr<ITimelineTrack> track = FProjectDoc->GetMainTrack(i, 0))
+              FProjectDoc->AutoArrangeStyles(track.Get());
+        });
     }
   }
   // Paths that follow the project are brought along; the user changed nothing.
-  FProjectDoc->SettlePaths([this] { SettleProjectPaths(); });
+  FProjectDoc->Settle([this] { SettleProjectPaths(); });
   RefreshAfterProjectLoad();
   return true;
 }

@@ -24,6 +24,7 @@
 #include "companions/include/AVElement_TLB.h"
 #include "companions/include/EditService_TLB.h"
 #include "controls/dialogs/GenerateMsgBox.h"
+#include "core/FileContent.h"
 #include "core/MultiLang.h"
 #include "core/WideFileUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -76,6 +77,22 @@ UnicodeString ThumbnailPicture(ITimelineObj* clip) {
 void RewriteThumbnail(ITimelineObj* clip) {
   if (const TComPtr<IThumbnailImage> thumb = As<IThumbnailImage>(clip)) thumb->SetThumbnailFile(WideString());
   SaveObjectThumbnail(clip);
+}
+
+// The same for an item that may be unchanged (its caption committed): a
+// new picture just like the one the clip has leaves the clip as it was, so
+// that an item looked at and left changes nothing of the project.
+void RewriteThumbnailIfChanged(ITimelineObj* clip) {
+  const TComPtr<IThumbnailImage> thumb = As<IThumbnailImage>(clip);
+  WideString before, made;
+  if (thumb) thumb->GetThumbnailPath(&before);
+  RewriteThumbnail(clip);
+  if (thumb) thumb->GetThumbnailPath(&made);
+  if (before.empty() || made.empty() || SameText(made, before) || !WideFileExists(before) ||
+      !WideSameFileContent(before, made))
+    return;
+  WideDeleteFile(made);
+  thumb->SetThumbnailFile(before);
 }
 
 TComPtr<ITimelineObj> ClipOf(IMediaList* track, Integer index) {
@@ -427,7 +444,7 @@ void TVideoTrackClipEditorForm::CommitItem(Integer Index) {
   if (!params_->TimelineService) return;
   params_->TimelineService->UpdateMainTrack(Index, true);
   Step(TClipEditorStep::UpdateMainTrack, Index);
-  if (const TComPtr<ITimelineObj> clip = ClipAt(Index)) RewriteThumbnail(clip.Get());
+  if (const TComPtr<ITimelineObj> clip = ClipAt(Index)) RewriteThumbnailIfChanged(clip.Get());
 }
 
 void TVideoTrackClipEditorForm::RefreshThumbnail(Integer Index) {

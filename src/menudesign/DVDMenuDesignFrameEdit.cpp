@@ -1,6 +1,9 @@
 // The designer frame's ways into the Edit DVD Menu dialog (the page's menu,
 // Edit, the focused element's command, double clicks), texts added and
 // edited, the preview and the language change.
+#include <utility>
+#include <vector>
+
 #include "controls/KXButton.h"
 #include "controls/KXExtCtrls.h"
 #include "menudesign/DVDMenuDesignFrame.h"
@@ -39,7 +42,21 @@ bool TDVDMenuDesignFrame::RunEditDialog(TEditMenuTab tab, bool selectLast) {
   TDVDMenuPageEx* page = GetCurrentPage();
   if (!page) return false;
   bool textTabShown = false;
-  ShowEditDVDMenu(EditContext(), tab, selectLast, textTabShown);
+  {
+    // The page's background behind the texts is the Text tab's backdrop
+    // for the dialog's run only: the texts keep the editor pictures they
+    // had, so that opening the dialog changes nothing of the project.
+    std::vector<std::pair<TComPtr<ISubtitle>, WideString>> pictures;
+    if (TDVDMenuPageProperty* property = properties_->Items(pageIndex_))
+      for (int i = 0; i < property->Texts.GetCount(); ++i)
+        if (ISubtitle* text = property->Texts.GetItem(i)) {
+          WideString picture;
+          text->GetEditorPicture(&picture);
+          pictures.emplace_back(TComPtr<ISubtitle>(text), picture);
+        }
+    ShowEditDVDMenu(EditContext(), tab, selectLast, textTabShown);
+    for (const auto& [text, picture] : pictures) text->SetEditorPicture(picture);
+  }
   // The dialog has no cancel: whatever a tab changed stays. The menu-wide
   // background and music go to every page, the frames show their content
   // again, and the change is one to save.

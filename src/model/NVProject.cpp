@@ -325,7 +325,7 @@ bool TNVProjDoc::ReadContent(std::string& bytes) {
   return !bytes.empty();
 }
 
-void TNVProjDoc::SettlePaths(const std::function<void()>& settle) {
+void TNVProjDoc::Settle(const std::function<void()>& settle) {
   bool untitled = false;
   const bool clean = document_ && !HasUnsavedChanges(untitled) && !untitled;
   settle();

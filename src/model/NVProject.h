@@ -132,10 +132,11 @@ public:
   bool IsUntitled(UnicodeString& name) const;
   // Whether closing the project would lose anything (see the source).
   bool HasUnsavedChanges(bool& untitled);
-  // Runs settle, which brings paths that follow the project (the disc image
-  // named after it) up to date. What it changes in a project that matched
-  // its file is no change of the user's: the project still counts as saved.
-  void SettlePaths(const std::function<void()>& settle);
+  // Runs settle, a step of the program's own: paths that follow the
+  // project brought up to date (the disc image named after it), a stage's
+  // page entered. What it changes in a project that matched its file is no
+  // change of the user's: the project still counts as saved.
+  void Settle(const std::function<void()>& settle);
   // Called once the project has its name and folder and before it is
   // written, and again when a save fails and the old place comes back: the
   // pages bring the paths that follow the project's name along, so the file
@@ -361,13 +362,17 @@ TMediaTime GetObjectDuration(IUnknown* element);
 TMediaTime GetObjectClipLength(IUnknown* element);
 TMediaTime GetObjectSourceLength(IUnknown* element);
 UnicodeString GetMediaFileName(IUnknown* element);
+// The element's thumbnail, made when it has none or its file is gone; the
+// lose picture when none can be made (shown, never stored: a photo whose
+// file cannot be read is tried again once its file changes).
 UnicodeString GetObjectThumbnailPath(IUnknown* element);
 // The size of the thumbnails SaveObjectThumbnail writes: a picture of another
 // shape fitted into the middle, black around it.
 constexpr Integer ElementThumbnailWidth = 120;
 constexpr Integer ElementThumbnailHeight = 90;
 // Writes a 120 x 90 thumbnail at start + 3 s (or the start for short
-// elements) and sets it; on failure the message and the lose picture. A
+// elements) and sets it; on failure the message, and the element keeps the
+// thumbnail path it had (a lose picture is never stored). A
 // thumbnail of a saved project that shows something new is written to a
 // new file in the scratch folder (its saved one stays as saved); one that
 // shows what the saved one shows leaves the element as it was. A saved
@@ -437,6 +442,9 @@ bool IsElementKind3(IUnknown* element);
 TGPBitmap* LoadPVItemBackground();
 TGPBitmap* LoadPVSlideBackground();
 TGPBitmap* LoadLoseBitmap();
+// Whether path is the lose picture (as this program folder or another
+// spells it): a thumbnail that stands for none.
+bool IsLosePicture(const UnicodeString& path);
 void FreeMediaPictures();
 
 // ---- Number boxes -------------------------------------------------------------------------------

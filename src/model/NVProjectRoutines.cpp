@@ -1,13 +1,17 @@
 // The element routines of the project front: thumbnails, temp names, photo
 // files, orientation, transitions, the cached shipped pictures and the
 // number-box handlers.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "skin/GDIPOBJ.h"
 #include "gdiplus/GdiPlus.h"
@@ -44,13 +48,36 @@ constexpr const char16_t* SampleTitlePhotoName = u"Resource/StyleRes/Preview/1.j
 
 TProjectAsSavedProc projectAsSaved;
 
+// A media file as it was when its picture could not be made: its size and
+// modification time. While the file is unchanged its thumbnail is not tried
+// again (a broken photo is not read at every paint); once it is changed
+// (repaired) the thumbnail is made again.
+using TFileState = std::pair<long long, long long>;
+std::map<UnicodeString, TFileState> failedPictures;
+
+TFileState FileStateOf(const UnicodeString& path) {
+  struct stat st {};
+  if (path.empty() || ::stat(UTF8Encode(path).c_str(), &st) != 0) return {-1, 0};
+  return {static_cast<long long>(st.st_size),
+          static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec};
+}
+
+// Whether the element's thumbnail failed already for its media file as it is now.
+bool FailedBefore(const UnicodeString& media) {
+  const auto it = failedPictures.find(media);
+  if (it == failedPictures.end()) return false;
+  if (it->second == FileStateOf(media)) return true;
+  failedPictures.erase(it);
+  return false;
+}
+
 // A path for a new thumbnail: the element's own when it is work not saved
 // yet; a saved project's that is gone only while the project is just as
 // its file holds (the thumbnail shows what the file holds); a new one in
 // the scratch folder when it has none, has the lose picture, or is a saved
 // project's file that is there or would show unsaved work.
 UnicodeString ThumbnailTarget(const UnicodeString& current) {
-  if (current.empty() || SameText(current, LosePicturePath())) return NewTempJpegName();
+  if (current.empty() || IsLosePicture(current)) return NewTempJpegName();
   if (IsScratchFile(current)) return current;
   if (!WideFileExists(current) && projectAsSaved && projectAsSaved()) return current;
   return NewTempJpegName();
@@ -58,8 +85,10 @@ UnicodeString ThumbnailTarget(const UnicodeString& current) {
 
 // A written thumbnail becomes the element's, unless it shows just what the
 // element's own file shows (a saved project stays unchanged); one that
-// could not be made is reported, and the element shows the lose picture
-// instead. A photo or video clip (media: its file) that could not be read
+// could not be made is reported, and the element keeps what it had: the
+// lose picture is shown for it (GetObjectThumbnailPath), never stored as
+// its thumbnail, so that the project stays as it was and the thumbnail is
+// made again once its file reads. A photo or video clip (media: its file) that could not be read
 // is named with why, rather than as a picture that could not be saved; a
 // picture that could not be written says why its folder refused it.
 // unreadable: where the caller takes a media file that cannot be read
@@ -79,13 +108,13 @@ bool KeepThumbnail(HRESULT written, const UnicodeString& current, const UnicodeS
     return true;
   }
   if (written == ELEMENT_E_UNREADABLE && !media.empty()) {
+    failedPictures[media] = FileStateOf(media);
     if (unreadable) *unreadable = true;
     else if (!TMediaProblemsOnce::Gather(media))
       ShowSkinMsgBox(MediaFileProblemSentence(media), static_cast<int>(TMsgBoxKind::Error));
   } else if (!TMediaProblemsOnce::WriteFailureToldBefore()) {
     ShowWriteFailure(GetLangString(u"INF_SaveImageLose"), written, path);
   }
-  keep(LosePicturePath());
   return false;
 }
 
@@ -322,10 +351,14 @@ UnicodeString GetObjectThumbnailPath(IUnknown* element) {
   if (!thumbnail) return UnicodeString();
   WideString path;
   thumbnail->GetThumbnailPath(&path);
-  if (path.empty() || !WideFileExists(path)) {
+  // The lose picture an earlier program stored stands for no thumbnail.
+  if (!path.empty() && !IsLosePicture(path) && WideFileExists(path)) return path;
+  const UnicodeString media = GetMediaFileName(element);
+  if (media.empty() || !FailedBefore(media)) {
     SaveObjectThumbnail(element);
     thumbnail->GetThumbnailPath(&path);
   }
+  if (path.empty() || IsLosePicture(path) || !WideFileExists(path)) return LosePicturePath();
   return path;
 }
 
@@ -366,8 +399,8 @@ bool RefreshSlideThumbnail(ITimeline* slideshow, TMediaTime time, std::vector<Un
   const UnicodeString path = ThumbnailTarget(current);
   const HRESULT hr = slideshow->RenderThumbnail(time + 1, ThumbnailWidth, ThumbnailHeight, rmFit, path);
   if (hr == ELEMENT_E_UNREADABLE) {
-    // Nothing was written: the photos that stop the cover are the news.
-    slideshow->SetThumbnailPath(LosePicturePath());
+    // Nothing was written: the photos that stop the cover are the news. The
+    // slideshow keeps its cover's path, made again once the photos read.
     std::vector<UnicodeString> photos = UnreadableSlideshowPhotos(slideshow);
     if (unreadable) *unreadable = std::move(photos);
     else TellUnreadableMedia(photos);
@@ -400,6 +433,11 @@ TGPBitmap* Cached(std::unique_ptr<TGPBitmap>& slot, const UnicodeString& file) {
 TGPBitmap* LoadPVItemBackground() { return Cached(itemBackground, SkinFolder() + u"PVItemBackground.png"); }
 TGPBitmap* LoadPVSlideBackground() { return Cached(slideBackground, SkinFolder() + u"PVSlideBackground.png"); }
 TGPBitmap* LoadLoseBitmap() { return Cached(losePicture, LosePicturePath()); }
+
+bool IsLosePicture(const UnicodeString& path) {
+  const UnicodeString name = LoseBitmapName;
+  return path.size() > name.size() && EndsText(u"/" + name, path);
+}
 
 void FreeMediaPictures() {
   itemBackground.reset();

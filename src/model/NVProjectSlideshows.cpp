@@ -285,7 +285,7 @@ UnicodeString TNVProjDoc::GetSlideshowCoverPicture(Integer index) {
         thumbnail->GetThumbnailPath(&path);
         if (!path.empty() && NormalizePathDelimiters(path) == wanted) {
           const UnicodeString made = GetObjectThumbnailPath(element.Get());
-          if (made.empty() || !WideFileExists(made)) return cover;
+          if (made.empty() || IsLosePicture(made) || !WideFileExists(made)) return cover;
           // Made under another name (the project changed since it was
           // saved): the cover follows the thumbnail.
           if (made != UnicodeString(path)) SetSlideshowThumbPath(made, index);

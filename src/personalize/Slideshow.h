@@ -397,6 +397,11 @@ protected:
   void RunClipEditor(ITimelineObj* element, Integer mediaIndex, Integer aspectMode, Integer seekIndex);
   // The subtitle and clip-art editors over a snapshot of the play-head.
   void EditSubtitleClip(INVControlItem* item, Integer index, Integer row, Integer aspect);
+  // The subtitle editor on subtitle over a snapshot of the play-head, its
+  // modal result. The snapshot is the editor's backdrop for the run only:
+  // the subtitle keeps the editor picture it had, so that opening it
+  // changes nothing of the project.
+  Integer RunSubtitleEditor(ISubtitle* subtitle, Integer aspect);
   void EditClipArtClip(Integer index, Integer aspect);
   // A photo shows for `duration` between the previous element's transition
   // (`previous`) and its own: its length becomes the three together and the

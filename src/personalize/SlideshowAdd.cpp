@@ -221,11 +221,7 @@ bool TPersonalizeFrame::InsertSubtitleAtCursor(INVControlItem* item) {
     // The play-head lies in subtitle i: edit it; a cleared text removes it.
     ClearClipboard();
     const TComPtr<ISubtitle> subtitle = next.As<ISubtitle>();
-    {
-      const TCursorSnapshot snapshot(MakeCursorSnapshot());
-      if (subtitle) subtitle->SetEditorPicture(snapshot.Path());
-      ShowTrackSubtitleEditor(this, subtitle.Get(), aspect);
-    }
+    RunSubtitleEditor(subtitle.Get(), aspect);
     if (!SubtitleTextEmpty(subtitle.Get())) {
       if (const TComPtr<INVControlItem> clip = ItemAt(mgr->GetSubtitleRow(rowIndex).Get(), i))
         FTimelineService->FillSubtitleItem(TNVTimeLineMgr::GetItemInfo(clip.Get()).Get(), next.Get());
@@ -246,15 +242,11 @@ bool TPersonalizeFrame::InsertSubtitleAtCursor(INVControlItem* item) {
   if (!element) return false;
   if (next) element->SetTimes(t, std::min(s, t + kSubtitleLength));
   bool added = false;
-  {
-    const TCursorSnapshot snapshot(MakeCursorSnapshot());
-    subtitle->SetEditorPicture(snapshot.Path());
-    ShowTrackSubtitleEditor(this, subtitle.Get(), aspect);
-    if (!SubtitleTextEmpty(subtitle.Get()) && FTimelineService->InsertSubtitleAt(element.Get(), item)) {
-      ShowTimelineView();
-      show->Changed();
-      added = true;
-    }
+  RunSubtitleEditor(subtitle.Get(), aspect);
+  if (!SubtitleTextEmpty(subtitle.Get()) && FTimelineService->InsertSubtitleAt(element.Get(), item)) {
+    ShowTimelineView();
+    show->Changed();
+    added = true;
   }
   show->Changed();
   mgr->Invalidate();

@@ -175,14 +175,7 @@ void TPersonalizeFrame::EditSubtitleClip(INVControlItem* item, Integer index, In
       ElementAt(FDocument->GetSubtitleTrack(FDocument->GetCurrentSlideshowIndex(), row).Get(), index);
   const TComPtr<ISubtitle> subtitle = As<ISubtitle>(element.Get());
   if (!subtitle) return;
-  Integer result = mrCancel;
-  {
-    // The editor shows the text over the picture at the play-head; the
-    // picture goes whatever the answer.
-    const TCursorSnapshot snapshot(MakeCursorSnapshot());
-    subtitle->SetEditorPicture(snapshot.Path());
-    result = ShowTrackSubtitleEditor(this, subtitle.Get(), aspect);
-  }
+  const Integer result = RunSubtitleEditor(subtitle.Get(), aspect);
   WideString text;
   subtitle->GetText(&text);
   if (!text.empty()) {
@@ -197,6 +190,19 @@ void TPersonalizeFrame::EditSubtitleClip(INVControlItem* item, Integer index, In
   if (TNVTimeLineMgr* mgr = TimeLineMgr()) mgr->Invalidate();
   // The preview shows the caption as typed, at the play-head.
   ShowSlideshowAtCursor();
+}
+
+Integer TPersonalizeFrame::RunSubtitleEditor(ISubtitle* subtitle, Integer aspect) {
+  if (!subtitle) return ShowTrackSubtitleEditor(this, subtitle, aspect);
+  // The editor shows the text over the picture at the play-head; the
+  // picture goes whatever the answer.
+  WideString before;
+  subtitle->GetEditorPicture(&before);
+  const TCursorSnapshot snapshot(MakeCursorSnapshot());
+  subtitle->SetEditorPicture(snapshot.Path());
+  const Integer result = ShowTrackSubtitleEditor(this, subtitle, aspect);
+  subtitle->SetEditorPicture(before);
+  return result;
 }
 
 void TPersonalizeFrame::EditClipArtClip(Integer index, Integer aspect) {

@@ -44,7 +44,7 @@
 #include "platform/vcl/Forms.h"
 #include "projectmodel/ModelTestSupport.h"
 
-#include "../personalize/PersonalizeTestSupport.h"
+#include "ProgramSessionTestSupport.h"
 
 namespace {
 
@@ -231,79 +231,18 @@ void TurnClip(TVideoTrackClipEditorForm* dialog) {
   frame->btnTurnLeftClick(frame->btnTurnLeft);
 }
 
-class ProjectFolderTest : public perstest::PersonalizeTest {
+class ProjectFolderTest : public sessiontest::ProgramSessionTest {
 protected:
   void SetUp() override {
-    PersonalizeTest::SetUp();
-    RegisterOrganizePage();
-    RegisterEditors();
-    RegisterCreatePage();
+    ProgramSessionTest::SetUp();
     script = std::make_unique<TClipEditorScript>();
-    UserMode = 1;
-    SetShowSaveProjectProc([this](Integer, const UnicodeString&, UnicodeString& path) {
-      path = folder.WSub("Projects/Trip/Trip");
-      return true;
-    });
   }
   void TearDown() override {
     if (form) Quit(mrNo);
     script.reset();
-    SetShowClipEditorProc(nullptr);
-    SetCreateOrganizePageProc(nullptr);
-    SetCreateCreatePageProc(nullptr);
-    PersonalizeTest::TearDown();
+    ProgramSessionTest::TearDown();
   }
 
-  // The program started, on the project at path ("" a new one).
-  void Start(const UnicodeString& path) {
-    boxes.clear();
-    SetStartupProjectPath(path);
-    form = CreateSkinned<TKVRMainForm>(nullptr);
-    Pump();
-  }
-  // The program quit as the user quits it, the save question (if any)
-  // answered with answer; whether it was asked.
-  bool Quit(int answer) {
-    boxes.clear();
-    boxAnswer = answer;
-    bool canClose = false;
-    form->SkinFormCloseQuery(form, canClose);
-    EXPECT_TRUE(canClose);
-    TCloseAction action = caFree;
-    form->SkinFormClose(form, action);
-    delete form;
-    form = nullptr;
-    page = nullptr;
-    Pump();
-    boxAnswer = mrCancel;
-    return Showed(u"MainForm.SaveProjectPromp");
-  }
-  TOrganizeFrame* Organize() {
-    form->DoNavClick(form->btnOrgnalize);
-    Pump();
-    return dynamic_cast<TOrganizeFrame*>(form->OrganizePage()->Control());
-  }
-  void Select(TOrganizeFrame* organize, int index) {
-    TKXPhotoView* strip = organize->pvMediaFilesShow;
-    strip->ClearSelection();
-    strip->Items()->GetItem(index)->SetSelected(true);
-    strip->SetItemFocused(strip->Items()->GetItem(index));
-    strip->SetItemIndex(index);
-    Pump();
-  }
-  // A picture of four coloured quarters: any turn or crop shows in it.
-  UnicodeString Quarters(const std::string& name) {
-    constexpr int w = 160, h = 120;
-    std::vector<std::uint32_t> pixels(static_cast<size_t>(w) * h);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        pixels[static_cast<size_t>(y) * w + x] =
-            y < h / 2 ? (x < w / 2 ? 0xFFE02020u : 0xFF20E020u) : (x < w / 2 ? 0xFF2020E0u : 0xFFE0E020u);
-    const UnicodeString path = folder.WSub("media/" + name);
-    fs::create_directories(folder.Sub("media"));
-    EXPECT_TRUE(pmtest::SavePixels(path, w, h, pixels)) << name;
-    return path;
-  }
   // A saved project whose photos were turned, cropped and filtered and
   // whose clip was turned once already: their copies, edited pictures and
   // thumbnails are in its folder.

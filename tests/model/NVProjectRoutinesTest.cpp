@@ -128,6 +128,8 @@ TEST_F(RoutinesTest, ThumbnailsAreTakenThreeSecondsInUnlessTheElementIsShorter) 
   EXPECT_TRUE(boxes.empty());
 }
 
+// The lose picture is shown for the element, never stored as its
+// thumbnail: the element keeps what it had.
 TEST_F(RoutinesTest, AThumbnailThatCannotBeWrittenShowsTheLosePicture) {
   TComPtr<TThumbDouble> element(new TThumbDouble(0, 100'000'000, E_ACCESSDENIED));
   EXPECT_FALSE(SaveObjectThumbnail(static_cast<IThumbnailImage*>(element.Get())));
@@ -135,14 +137,18 @@ TEST_F(RoutinesTest, AThumbnailThatCannotBeWrittenShowsTheLosePicture) {
   EXPECT_TRUE(Showed(u"INF_SaveImageLose"));
   EXPECT_NE(boxes[0].Text.find(element->asked[0].path), UnicodeString::npos);
   const UnicodeString lose = ComMgrProgramFolder() + u"Resource/lose.bmp";
-  EXPECT_EQ(element->path_, lose);
+  EXPECT_EQ(element->path_, UnicodeString());
+  EXPECT_EQ(GetObjectThumbnailPath(static_cast<IThumbnailImage*>(element.Get())), lose);
+  EXPECT_TRUE(IsLosePicture(lose));
+  element->path_ = lose;  // as an earlier program stored it
   // The shipped picture is there and loads.
   ASSERT_TRUE(LoadLoseBitmap());
   EXPECT_EQ(LoadLoseBitmap()->GetWidth(), 120u);
   // The next try does not write over the lose picture.
   SaveObjectThumbnail(static_cast<IThumbnailImage*>(element.Get()));
-  ASSERT_EQ(element->asked.size(), 2u);
-  EXPECT_NE(element->asked[1].path, lose);
+  ASSERT_EQ(element->asked.size(), 3u) << "shown: tried again";
+  EXPECT_NE(element->asked[2].path, lose);
+  EXPECT_EQ(element->path_, lose) << "left as it was";
 }
 
 TEST_F(RoutinesTest, PhotoFilesAreKnownByNameAndFirstBytes) {
