@@ -11,6 +11,7 @@ extern "C" {
 #include <set>
 
 #include "mediatime/ContainerLength.h"
+#include "mediatime/FailingRuns.h"
 #include "mediatime/FileTime.h"
 #include "mediatime/MediaOwners.h"
 
@@ -97,23 +98,7 @@ std::vector<TPictureStretch> TFrameCoverage::Missing(TMediaTime from, TMediaTime
     if (in.Length() > 0) gaps.push_back(in);
   }
   if (end_ >= 0 && end_ < to) AddStretch(gaps, {std::max(end_, from), to});
-  // Runs of gaps less than a second apart; a run fails when the gaps of
-  // some second of it add up to more than a moment.
-  std::vector<TPictureStretch> missing;
-  for (std::size_t first = 0; first < gaps.size();) {
-    std::size_t last = first;
-    while (last + 1 < gaps.size() && gaps[last + 1].From - gaps[last].To < kSecond) ++last;
-    bool fails = false;
-    for (std::size_t i = first; i <= last && !fails; ++i) {
-      TMediaTime sum = 0;
-      for (std::size_t j = i; j <= last && gaps[j].From < gaps[i].From + kSecond; ++j)
-        sum += std::min(gaps[j].To, gaps[i].From + kSecond) - gaps[j].From;
-      fails = sum > kPictureMoment || gaps[i].Length() > kPictureMoment;
-    }
-    if (fails) missing.push_back({gaps[first].From, gaps[last].To});
-    first = last + 1;
-  }
-  return missing;
+  return FailingRuns(gaps);
 }
 
 bool TFrameCoverage::MissingAt(TMediaTime from, TMediaTime to, TMediaTime at, TPictureStretch& missing) const {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "companions/include/NvBase_TLB.h"
+#include "mediatime/FailingRuns.h"
 
 struct AVFormatContext;
 
@@ -28,9 +29,8 @@ struct TPictureStretch {
 };
 
 // A used stretch with no frames longer than this, or dropouts adding up to
-// more than this within a second, fails a build that uses it: a frame
-// dropped here and there is not worth refusing a movie for.
-inline constexpr TMediaTime kPictureMoment = MediaTimeUnitsPerSecond / 4;
+// more than this within a second, fails a build that uses it (FailingRuns).
+inline constexpr TMediaTime kPictureMoment = kSoundMoment;
 
 class TFrameCoverage {
 public:

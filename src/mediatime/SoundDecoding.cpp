@@ -80,25 +80,7 @@ bool TUndecodedSound::Ended(TSoundStretch& undecoded, TMediaTime soundEnd) {
   return found;
 }
 
-std::vector<TSoundStretch> FailingStretches(const std::vector<TSoundStretch>& dropouts) {
-  std::vector<TSoundStretch> failing;
-  for (std::size_t first = 0; first < dropouts.size();) {
-    // The run of dropouts less than kDropoutJoin apart from this one on.
-    std::size_t end = first + 1;
-    while (end < dropouts.size() && dropouts[end].From - dropouts[end - 1].To < kDropoutJoin) ++end;
-    // Told when the dropouts of some second of it add up to more than a moment.
-    bool fails = false;
-    for (std::size_t i = first; i < end && !fails; ++i) {
-      TMediaTime missing = 0;
-      for (std::size_t j = i; j < end && dropouts[j].From < dropouts[i].From + kDropoutJoin; ++j)
-        missing += std::min(dropouts[j].To, dropouts[i].From + kDropoutJoin) - dropouts[j].From;
-      fails = missing > kSoundMoment;
-    }
-    if (fails) failing.push_back({dropouts[first].From, dropouts[end - 1].To});
-    first = end;
-  }
-  return failing;
-}
+std::vector<TSoundStretch> FailingStretches(const std::vector<TSoundStretch>& dropouts) { return FailingRuns(dropouts); }
 
 bool JoinDropout(TSoundStretch& last, const TSoundStretch& next) {
   if (next.From - last.To >= std::min(last.Length(), next.Length())) return false;

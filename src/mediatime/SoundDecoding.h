@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "companions/include/NvBase_TLB.h"
+#include "mediatime/FailingRuns.h"
 
 struct AVFormatContext;
 struct AVPacket;
@@ -42,13 +43,6 @@ struct TSoundStretch {
   TMediaTime Length() const { return To - From; }
 };
 
-// A stretch that cannot be decoded and lasts longer than this is told and
-// fails a build that uses it: a damaged packet or a few (a click) are not
-// worth refusing a movie for. Dropouts closer than kDropoutJoin are one
-// stretch (a stutter), told when those within any second of it add up to
-// more than a moment.
-inline constexpr TMediaTime kSoundMoment = MediaTimeUnitsPerSecond / 4;
-inline constexpr TMediaTime kDropoutJoin = MediaTimeUnitsPerSecond;
 // A sound's timestamps may wander by a block of it (Vorbis' blocks change
 // size): its clock jumping this far or less loses no packet.
 inline constexpr TMediaTime kClockJitter = MediaTimeUnitsPerSecond / 25;
