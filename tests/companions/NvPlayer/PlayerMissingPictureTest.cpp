@@ -83,6 +83,35 @@ protected:
     WaitFrame(before);
   }
 
+  // Plays from where the player stands on to the third photo's slot (the
+  // clock 2.5 s on), until a frame there shows or a stop is told; the stops
+  // told before the Play.
+  int PlayOnToTheThirdPhoto() {
+    const int failedBefore = log->Count(npePlayFailed);
+    const UINT first = FramesShown();
+    EXPECT_EQ(player->Play(), S_OK);
+    PumpUntil([&] { return FramesShown() > first || log->Count(npePlayFailed) > failedBefore; });
+    const UINT before = FramesShown();
+    Advance(2500);
+    PumpUntil([&] { return FramesShown() > before || log->Count(npePlayFailed) > failedBefore; });
+    return failedBefore;
+  }
+  // A Play that stops on the third photo, named.
+  void PlayStopsOnTheThirdPhoto() {
+    const int failedBefore = PlayOnToTheThirdPhoto();
+    PumpUntil([&] { return log->Count(npePlayFailed) > failedBefore; });
+    ASSERT_EQ(log->Count(npePlayFailed), failedBefore + 1);
+    EXPECT_EQ(log->Last(npePlayFailed)->File, dir / u"c.png");
+  }
+  // After PlayOnToTheThirdPhoto: the mended photo shows, with no stop, and
+  // the run plays on to the end.
+  void ExpectTheMendedPhotoPlayed(int failedBefore) {
+    EXPECT_EQ(log->Count(npePlayFailed), failedBefore) << "no stop at the mended photo";
+    EXPECT_TRUE(rtest::Near(Pixel(70, 45), kGreen)) << std::hex << Pixel(70, 45);
+    Advance(2000);
+    EXPECT_EQ(log->Count(npeComplete), 1) << "played to the end";
+  }
+
   // Builds [start, stop) seconds of the slideshow into an MP4 file.
   HRESULT Build(ITimelineObj* source, double start, double stop, const UnicodeString& out) {
     maker.Reset();
@@ -307,13 +336,7 @@ TEST_F(MissingPictureTest, TheFirstPlayAfterTheFileIsMendedPlaysIt) {
     if (c.failedRun) {
       ASSERT_EQ(player->SetSource(source), S_OK);
       WaitFrame(0);
-      const UINT first = FramesShown();
-      ASSERT_EQ(player->Play(), S_OK);
-      PumpUntil([&] { return FramesShown() > first || log->Count(npePlayFailed) > 0; });
-      Advance(2500);
-      PumpUntil([&] { return log->Count(npePlayFailed) > 0; });
-      ASSERT_EQ(log->Count(npePlayFailed), 1);
-      EXPECT_EQ(log->Last(npePlayFailed)->File, dir / u"c.png");
+      PlayStopsOnTheThirdPhoto();
     }
     const int readBefore = reads.Count(bad);
     if (c.failedRun)
@@ -334,18 +357,8 @@ TEST_F(MissingPictureTest, TheFirstPlayAfterTheFileIsMendedPlaysIt) {
 
     ASSERT_TRUE(rtest::MakeSolidPicture(dir / u"c.png", kW, kH, kGreen));
     player->Stop();
-    const int failedBefore = log->Count(npePlayFailed);
-    const UINT first = FramesShown();
-    ASSERT_EQ(player->Play(), S_OK);
-    PumpUntil([&] { return FramesShown() > first || log->Count(npePlayFailed) > failedBefore; });
     // On to the mended photo's slot: the first frame drawn there shows.
-    const UINT before = FramesShown();
-    Advance(2500);
-    PumpUntil([&] { return FramesShown() > before || log->Count(npePlayFailed) > failedBefore; });
-    EXPECT_EQ(log->Count(npePlayFailed), failedBefore) << "no stop at the mended photo";
-    EXPECT_TRUE(rtest::Near(Pixel(70, 45), kGreen)) << std::hex << Pixel(70, 45);
-    Advance(2000);
-    EXPECT_EQ(log->Count(npeComplete), 1) << "played to the end";
+    ExpectTheMendedPhotoPlayed(PlayOnToTheThirdPhoto());
     player->Reset();
     player.Reset();
   }
@@ -390,13 +403,7 @@ TEST_F(MissingPictureTest, APhotoWrittenAgainIsJudgedByWhatItHoldsAtTheFirstPlay
     ASSERT_EQ(player->SetSource(source), S_OK);
     WaitFrame(0);
     if (c.failedRun) {
-      const UINT first = FramesShown();
-      ASSERT_EQ(player->Play(), S_OK);
-      PumpUntil([&] { return FramesShown() > first || log->Count(npePlayFailed) > 0; });
-      Advance(2500);
-      PumpUntil([&] { return log->Count(npePlayFailed) > 0; });
-      ASSERT_EQ(log->Count(npePlayFailed), 1);
-      EXPECT_EQ(log->Last(npePlayFailed)->File, dir / u"c.png");
+      PlayStopsOnTheThirdPhoto();
       player->Stop();
     }
 
@@ -405,20 +412,12 @@ TEST_F(MissingPictureTest, APhotoWrittenAgainIsJudgedByWhatItHoldsAtTheFirstPlay
     } else {
       pmtest::WriteBytes(dir / u"c.png", "still not a picture, written again");
     }
-    const int failedBefore = log->Count(npePlayFailed);
-    const UINT first = FramesShown();
-    ASSERT_EQ(player->Play(), S_OK);
-    PumpUntil([&] { return FramesShown() > first || log->Count(npePlayFailed) > failedBefore; });
-    EXPECT_EQ(log->Count(npePlayFailed), failedBefore) << "the first photo plays";
-    const UINT before = FramesShown();
-    Advance(2500);
-    PumpUntil([&] { return FramesShown() > before || log->Count(npePlayFailed) > failedBefore; });
+    const int failedBefore = PlayOnToTheThirdPhoto();
     if (c.mended) {
-      EXPECT_EQ(log->Count(npePlayFailed), failedBefore) << "no stop at the mended photo";
-      EXPECT_TRUE(rtest::Near(Pixel(70, 45), kGreen)) << std::hex << Pixel(70, 45);
-      Advance(2000);
-      EXPECT_EQ(log->Count(npeComplete), 1) << "played to the end";
+      ExpectTheMendedPhotoPlayed(failedBefore);
     } else {
+      // Told where it is reached, not at the start.
+      PumpUntil([&] { return log->Count(npePlayFailed) > failedBefore; });
       ASSERT_EQ(log->Count(npePlayFailed), failedBefore + 1);
       EXPECT_EQ(log->Last(npePlayFailed)->File, dir / u"c.png");
       Int64 position = 0;
