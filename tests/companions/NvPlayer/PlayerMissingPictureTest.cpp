@@ -68,6 +68,15 @@ protected:
     return shown.Get();
   }
 
+  // The project opened by a fresh document while the third photo was
+  // whole, then that photo's file made into one that is no picture.
+  ITimelineObj* ReopenWithTheThirdPhotoBroken() {
+    EXPECT_TRUE(rtest::MakeSolidPicture(dir / u"c.png", kW, kH, kGreen));
+    ITimelineObj* source = Reopen();
+    pmtest::WriteBytes(dir / u"c.png", "not a picture");
+    return source;
+  }
+
   // A silent player on source, its first frame shown: the first photo.
   void PlayFromTheStart(ITimelineObj* source) {
     UseNoSound();
@@ -324,10 +333,8 @@ TEST_F(MissingPictureTest, TheFirstPlayAfterTheFileIsMendedPlaysIt) {
   const std::string bad = "c.png";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(rtest::MakeSolidPicture(dir / u"c.png", kW, kH, kGreen));
-    ITimelineObj* source = Reopen();
+    ITimelineObj* source = ReopenWithTheThirdPhotoBroken();
     ASSERT_TRUE(source);
-    pmtest::WriteBytes(dir / u"c.png", "not a picture");
     UseNoSound();
     log->Events.clear();
     testsupport::TFileReads reads(UTF8Encode(dir.Path()));
@@ -385,10 +392,8 @@ TEST_F(MissingPictureTest, APhotoWrittenAgainIsJudgedByWhatItHoldsAtTheFirstPlay
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(rtest::MakeSolidPicture(dir / u"c.png", kW, kH, kGreen));
-    ITimelineObj* source = Reopen();
+    ITimelineObj* source = ReopenWithTheThirdPhotoBroken();
     ASSERT_TRUE(source);
-    pmtest::WriteBytes(dir / u"c.png", "not a picture");
     rtest::TShow show(TComPtr<ITimelineObj>(source).As<ITimeline>());
     TComPtr<ITimelineObj> third;
     ASSERT_EQ(show.Main->GetItem(2, third.Put()), S_OK);
