@@ -99,7 +99,7 @@ GpImage* ReducedForDrawing(GpGraphics* g, GpImage* image, double dw, double dh, 
     const TDecodeBackstopScope read(PixelsOf(*image));
     status = image->source->DecodeScaled(minW, minH, px);
   }
-  NoteFileRead(image->file, status, true);
+  NoteFileRead(image->file, image->fileIdentity, status, true);
   if (status == NotImplemented) {
     status = Ok;
     return nullptr;

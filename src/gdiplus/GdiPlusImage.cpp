@@ -85,7 +85,7 @@ GpStatus EnsureDecoded(GpImage* image) {
   float dx = image->dpiX, dy = image->dpiY;
   const TDecodeBackstopScope read(PixelsOf(*image));
   GpStatus st = image->source->Decode(image->activeFrame, px, dx, dy);
-  NoteFileRead(image->file, st, true);
+  NoteFileRead(image->file, image->fileIdentity, st, true);
   if (st != Ok) return st;
   image->dpiX = dx;
   image->dpiY = dy;
@@ -295,10 +295,11 @@ GpStatus StatusFromErrno(int err) {
   }
 }
 
-GpStatus ReadWholeFile(const char16_t* name, Bytes& out) {
+GpStatus ReadWholeFile(const char16_t* name, Bytes& out, TFileIdentity& identity) {
   std::string path = UTF8Encode(std::u16string_view(name));
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return StatusFromErrno(errno);
+  identity = FileIdentityOf(fileno(f));
   std::fseek(f, 0, SEEK_END);
   long size = std::ftell(f);
   std::fseek(f, 0, SEEK_SET);
@@ -390,11 +391,15 @@ GpStatus LoadFromFile(const char16_t* filename, GpImage** image, bool reducedOnl
   if (!filename || !image) return InvalidParameter;
   *image = nullptr;
   auto bytes = std::make_shared<Bytes>();
-  GpStatus st = ReadWholeFile(filename, *bytes);
+  TFileIdentity identity;
+  GpStatus st = ReadWholeFile(filename, *bytes, identity);
   if (st != Ok) return st;
   st = LoadFromBytes(bytes, 0, image, nullptr, reducedOnly);
-  if (st == Ok) (*image)->file = filename;
-  NoteFileRead(filename, st, st == Ok && (*image)->decoded);
+  if (st == Ok) {
+    (*image)->file = filename;
+    (*image)->fileIdentity = identity;
+  }
+  NoteFileRead(filename, identity, st, st == Ok && (*image)->decoded);
   return st;
 }
 

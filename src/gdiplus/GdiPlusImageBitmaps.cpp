@@ -227,7 +227,7 @@ GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, std::uint32_t 
         });
       });
       if (direct == Ok && !lk.scan0) direct = GenericError;  // no rows came
-      NoteFileRead(bitmap->file, direct, true);
+      NoteFileRead(bitmap->file, bitmap->fileIdentity, direct, true);
       if (direct != Ok) {
         lk.buffer.clear();
         lk.buffer.shrink_to_fit();

@@ -170,7 +170,7 @@ GpStatus GdipImageSelectActiveFrame(GpImage* image, const GUID* dimensionID, std
       const TDecodeBackstopScope read(PixelsOf(*image));
       st = image->source->Decode(frameIndex, px, dx, dy);
     }
-    NoteFileRead(image->file, st, true);
+    NoteFileRead(image->file, image->fileIdentity, st, true);
     if (st != Ok) return st;
     image->activeFrame = frameIndex;
     image->dpiX = dx;
@@ -288,7 +288,7 @@ GpStatus GdipGetImageThumbnail(GpImage* image, std::uint32_t thumbWidth, std::ui
     if (!image->decoded && image->activeFrame == 0 && image->source) {
       const TDecodeBackstopScope read(PixelsOf(*image));
       reduced = image->source->DecodeScaled(tw, th, scaled);
-      NoteFileRead(image->file, reduced, true);
+      NoteFileRead(image->file, image->fileIdentity, reduced, true);
     }
     if (reduced != NotImplemented && reduced != Ok) return reduced;
     if (reduced == Ok) {

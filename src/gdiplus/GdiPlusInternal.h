@@ -139,8 +139,10 @@ struct GpImage {
   // smaller than it is (kept for the next draw of the same size or less).
   std::unique_ptr<GpImage> reduced;
   // The file it was read from (its reads' refusals are noted under it,
-  // FileRefusals.h); empty for a stream or a picture made in memory.
+  // FileRefusals.h); empty for a stream or a picture made in memory. Its
+  // identity: that of the bytes read.
   std::u16string file;
+  TFileIdentity fileIdentity;
 };
 
 namespace gdip {

@@ -21,7 +21,8 @@ enum class TMediaPlace { Slideshow, Menu };
 // a picture too costly to read (its work or memory past what the readers
 // give a picture), or damaged (or in a form that cannot be read). A picture
 // whose read failed is told for the cause that read failed for (the imaging
-// layer keeps it), not for what a read of it now would meet.
+// layer keeps it), not for what a read of it now would meet, while the file
+// is the one that read met; one written again since is told as it reads now.
 UnicodeString MediaFileProblemSentence(const UnicodeString& path, TMediaPlace place = TMediaPlace::Slideshow);
 
 // What a sound of a slideshow is to it: each is mended in its own editor

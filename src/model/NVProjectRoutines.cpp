@@ -1,7 +1,6 @@
 // The element routines of the project front: thumbnails, temp names, photo
 // files, orientation, transitions, the cached shipped pictures and the
 // number-box handlers.
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +26,7 @@
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
 #include "core/XmlConfig.h"
+#include "platform/rtl/FileIdentity.h"
 #include "platform/vcl/StdCtrls.h"
 #include "model/NVProjectInternal.h"
 #include "model/VideoFiles.h"
@@ -52,21 +52,13 @@ TProjectAsSavedProc projectAsSaved;
 // modification time. While the file is unchanged its thumbnail is not tried
 // again (a broken photo is not read at every paint); once it is changed
 // (repaired) the thumbnail is made again.
-using TFileState = std::pair<long long, long long>;
-std::map<UnicodeString, TFileState> failedPictures;
-
-TFileState FileStateOf(const UnicodeString& path) {
-  struct stat st {};
-  if (path.empty() || ::stat(UTF8Encode(path).c_str(), &st) != 0) return {-1, 0};
-  return {static_cast<long long>(st.st_size),
-          static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec};
-}
+std::map<UnicodeString, TFileIdentity> failedPictures;
 
 // Whether the element's thumbnail failed already for its media file as it is now.
 bool FailedBefore(const UnicodeString& media) {
   const auto it = failedPictures.find(media);
   if (it == failedPictures.end()) return false;
-  if (it->second == FileStateOf(media)) return true;
+  if (it->second == FileIdentityOf(media)) return true;
   failedPictures.erase(it);
   return false;
 }
@@ -108,7 +100,7 @@ bool KeepThumbnail(HRESULT written, const UnicodeString& current, const UnicodeS
     return true;
   }
   if (written == ELEMENT_E_UNREADABLE && !media.empty()) {
-    failedPictures[media] = FileStateOf(media);
+    failedPictures[media] = FileIdentityOf(media);
     if (unreadable) *unreadable = true;
     else if (!TMediaProblemsOnce::Gather(media))
       ShowSkinMsgBox(MediaFileProblemSentence(media), static_cast<int>(TMsgBoxKind::Error));

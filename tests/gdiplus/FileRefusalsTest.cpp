@@ -70,3 +70,44 @@ TEST(FileRefusals, AFileKeepsWhyItsLastReadWasRefusedUntilItsPixelsDecode) {
     EXPECT_EQ(GdipLastFileRefusal(path.c_str()), c.decodesAfterwards ? Ok : read);
   }
 }
+
+// A refusal belongs to the version of the file the read met: once the file
+// is written again (mended, or damaged otherwise), nothing is told for it
+// until a read of what it holds now fails, and that read's cause is kept.
+TEST(FileRefusals, AFileWrittenAgainIsReadBeforeItIsTold) {
+  const struct {
+    const char* name;
+    Bytes first;
+    bool pastTheBackstop;  // the first read stopped by the backstop (too costly)
+    Bytes then;            // what the file is written with afterwards
+    bool decodesThen;
+  } cases[] = {
+      {"a damaged picture mended", encoded::DamagedJpeg(64, 48), false, Png(), true},
+      {"a damaged picture damaged otherwise", encoded::DamagedJpeg(64, 48), false, Bytes{'n', 'o', 't'}, false},
+      {"a picture too costly replaced by a damaged one", Png(), true, encoded::DamagedJpeg(64, 48), false},
+  };
+  int serial = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const UnicodeString path = TempPath("rewritten-" + std::to_string(++serial) + ".jpg");
+    WriteBytes(path, c.first);
+    const TDecodeClock oldClock = SetDecodeBackstopClock(c.pastTheBackstop ? SecondsClock : nullptr);
+    const GpStatus refused = ReadThumbnail(path);
+    SetDecodeBackstopClock(oldClock);
+    ASSERT_NE(refused, Ok);
+    ASSERT_EQ(GdipLastFileRefusal(path.c_str()), refused);
+    ASSERT_NE(c.then.size(), c.first.size()) << "the fixture changes the file's identity";
+    WriteBytes(path, c.then);
+    // Not the file that read met: nothing to tell before it is read.
+    EXPECT_EQ(GdipLastFileRefusal(path.c_str()), Ok);
+    const GpStatus now = ReadThumbnail(path);
+    EXPECT_EQ(now == Ok, c.decodesThen);
+    // The cause of the read of it as it is now (not too costly where it is
+    // damaged), kept while the file stays so.
+    if (c.pastTheBackstop) {
+      EXPECT_NE(now, ValueOverflow);
+    }
+    EXPECT_EQ(GdipLastFileRefusal(path.c_str()), now);
+    EXPECT_EQ(GdipLastFileRefusal(path.c_str()), now);
+  }
+}

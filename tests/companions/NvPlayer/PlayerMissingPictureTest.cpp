@@ -68,6 +68,15 @@ protected:
     return shown.Get();
   }
 
+  // The project opened by a fresh document while the third photo was
+  // whole, then that photo's file made into one that is no picture.
+  ITimelineObj* ReopenWithTheThirdPhotoBroken() {
+    EXPECT_TRUE(rtest::MakeSolidPicture(dir / u"c.png", kW, kH, kGreen));
+    ITimelineObj* source = Reopen();
+    pmtest::WriteBytes(dir / u"c.png", "not a picture");
+    return source;
+  }
+
   // A silent player on source, its first frame shown: the first photo.
   void PlayFromTheStart(ITimelineObj* source) {
     UseNoSound();
@@ -81,6 +90,35 @@ protected:
     const UINT before = FramesShown();
     ASSERT_EQ(player->Seek(percent, WordTrue), S_OK);
     WaitFrame(before);
+  }
+
+  // Plays from where the player stands on to the third photo's slot (the
+  // clock 2.5 s on), until a frame there shows or a stop is told; the stops
+  // told before the Play.
+  int PlayOnToTheThirdPhoto() {
+    const int failedBefore = log->Count(npePlayFailed);
+    const UINT first = FramesShown();
+    EXPECT_EQ(player->Play(), S_OK);
+    PumpUntil([&] { return FramesShown() > first || log->Count(npePlayFailed) > failedBefore; });
+    const UINT before = FramesShown();
+    Advance(2500);
+    PumpUntil([&] { return FramesShown() > before || log->Count(npePlayFailed) > failedBefore; });
+    return failedBefore;
+  }
+  // A Play that stops on the third photo, named.
+  void PlayStopsOnTheThirdPhoto() {
+    const int failedBefore = PlayOnToTheThirdPhoto();
+    PumpUntil([&] { return log->Count(npePlayFailed) > failedBefore; });
+    ASSERT_EQ(log->Count(npePlayFailed), failedBefore + 1);
+    EXPECT_EQ(log->Last(npePlayFailed)->File, dir / u"c.png");
+  }
+  // After PlayOnToTheThirdPhoto: the mended photo shows, with no stop, and
+  // the run plays on to the end.
+  void ExpectTheMendedPhotoPlayed(int failedBefore) {
+    EXPECT_EQ(log->Count(npePlayFailed), failedBefore) << "no stop at the mended photo";
+    EXPECT_TRUE(rtest::Near(Pixel(70, 45), kGreen)) << std::hex << Pixel(70, 45);
+    Advance(2000);
+    EXPECT_EQ(log->Count(npeComplete), 1) << "played to the end";
   }
 
   // Builds [start, stop) seconds of the slideshow into an MP4 file.
@@ -295,10 +333,8 @@ TEST_F(MissingPictureTest, TheFirstPlayAfterTheFileIsMendedPlaysIt) {
   const std::string bad = "c.png";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(rtest::MakeSolidPicture(dir / u"c.png", kW, kH, kGreen));
-    ITimelineObj* source = Reopen();
+    ITimelineObj* source = ReopenWithTheThirdPhotoBroken();
     ASSERT_TRUE(source);
-    pmtest::WriteBytes(dir / u"c.png", "not a picture");
     UseNoSound();
     log->Events.clear();
     testsupport::TFileReads reads(UTF8Encode(dir.Path()));
@@ -307,13 +343,7 @@ TEST_F(MissingPictureTest, TheFirstPlayAfterTheFileIsMendedPlaysIt) {
     if (c.failedRun) {
       ASSERT_EQ(player->SetSource(source), S_OK);
       WaitFrame(0);
-      const UINT first = FramesShown();
-      ASSERT_EQ(player->Play(), S_OK);
-      PumpUntil([&] { return FramesShown() > first || log->Count(npePlayFailed) > 0; });
-      Advance(2500);
-      PumpUntil([&] { return log->Count(npePlayFailed) > 0; });
-      ASSERT_EQ(log->Count(npePlayFailed), 1);
-      EXPECT_EQ(log->Last(npePlayFailed)->File, dir / u"c.png");
+      PlayStopsOnTheThirdPhoto();
     }
     const int readBefore = reads.Count(bad);
     if (c.failedRun)
@@ -334,18 +364,72 @@ TEST_F(MissingPictureTest, TheFirstPlayAfterTheFileIsMendedPlaysIt) {
 
     ASSERT_TRUE(rtest::MakeSolidPicture(dir / u"c.png", kW, kH, kGreen));
     player->Stop();
-    const int failedBefore = log->Count(npePlayFailed);
-    const UINT first = FramesShown();
-    ASSERT_EQ(player->Play(), S_OK);
-    PumpUntil([&] { return FramesShown() > first || log->Count(npePlayFailed) > failedBefore; });
     // On to the mended photo's slot: the first frame drawn there shows.
-    const UINT before = FramesShown();
-    Advance(2500);
-    PumpUntil([&] { return FramesShown() > before || log->Count(npePlayFailed) > failedBefore; });
-    EXPECT_EQ(log->Count(npePlayFailed), failedBefore) << "no stop at the mended photo";
-    EXPECT_TRUE(rtest::Near(Pixel(70, 45), kGreen)) << std::hex << Pixel(70, 45);
-    Advance(2000);
-    EXPECT_EQ(log->Count(npeComplete), 1) << "played to the end";
+    ExpectTheMendedPhotoPlayed(PlayOnToTheThirdPhoto());
+    player->Reset();
+    player.Reset();
+  }
+}
+
+// The third photo does not decode when the slideshow is opened for
+// editing: its thumbnail is made (and in the standard mode its working
+// picture) and fail, and the player shows the start. The file is then
+// written again. Once it is mended, the first Play plays it, whether or not
+// a Play stopped on it before; a file written again still broken is told at
+// its place, named by that Play.
+TEST_F(MissingPictureTest, APhotoWrittenAgainIsJudgedByWhatItHoldsAtTheFirstPlay) {
+  struct Case {
+    const char* what;
+    bool workingPicture;  // the standard mode's working picture is tried
+    bool failedRun;       // a Play stopped on the photo before it was written again
+    bool mended;          // written again as a picture, else as other bytes that are none
+  };
+  const Case cases[] = {
+      {"mended before any Play (standard)", true, false, true},
+      {"mended before any Play (advanced)", false, false, true},
+      {"written again still broken", true, false, false},
+      {"mended after a Play stopped on it", false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ITimelineObj* source = ReopenWithTheThirdPhotoBroken();
+    ASSERT_TRUE(source);
+    rtest::TShow show(TComPtr<ITimelineObj>(source).As<ITimeline>());
+    TComPtr<ITimelineObj> third;
+    ASSERT_EQ(show.Main->GetItem(2, third.Put()), S_OK);
+    // What opening the slideshow for editing reads of it.
+    EXPECT_EQ(third.As<IThumbnailImage>()->WriteThumbnail(dir / u"thumb.jpg", 64, 36, 0, rmFit), ELEMENT_E_UNREADABLE);
+    if (c.workingPicture) {
+      EXPECT_NE(third.As<IFlashPhotoChange>()->SavePicture(1920, 1080, dir / u"work.jpg"), S_OK);
+    }
+    UseNoSound();
+    log->Events.clear();
+    player = MakePlayer(CLSID_NvPlayer, 0, 0, kW, kH);
+    ASSERT_EQ(player->SetSource(source), S_OK);
+    WaitFrame(0);
+    if (c.failedRun) {
+      PlayStopsOnTheThirdPhoto();
+      player->Stop();
+    }
+
+    if (c.mended) {
+      ASSERT_TRUE(rtest::MakeSolidPicture(dir / u"c.png", kW, kH, kGreen));
+    } else {
+      pmtest::WriteBytes(dir / u"c.png", "still not a picture, written again");
+    }
+    const int failedBefore = PlayOnToTheThirdPhoto();
+    if (c.mended) {
+      ExpectTheMendedPhotoPlayed(failedBefore);
+    } else {
+      // Told where it is reached, not at the start.
+      PumpUntil([&] { return log->Count(npePlayFailed) > failedBefore; });
+      ASSERT_EQ(log->Count(npePlayFailed), failedBefore + 1);
+      EXPECT_EQ(log->Last(npePlayFailed)->File, dir / u"c.png");
+      Int64 position = 0;
+      ASSERT_EQ(player->GetPosition(&position), S_OK);
+      EXPECT_GE(position, Sec(2.0));
+      EXPECT_LE(position, Sec(2.5));
+    }
     player->Reset();
     player.Reset();
   }
