@@ -169,19 +169,13 @@ void ShowInFileBrowser(const UnicodeString& path) {
 // ---- TLoadProcess ---------------------------------------------------------------------------------
 LUMIVO_IMPLEMENT_CLASS(TLoadProcess)
 
-TLoadProcess::TLoadProcess(TComponent* owner) : TComponent(owner), focusAtStart_(GetFocus()) {
+TLoadProcess::TLoadProcess(TComponent* owner) : TComponent(owner) {
   form_ = TProgressMsgForm::CreateForOwner(nullptr, 0);
-  form_->SetNoActivate();
   form_->SetNotCancelable();
 }
 
-// The held input is routed once the focus is back where it was.
-TLoadProcess::~TLoadProcess() {
-  delete form_;
-  if (focusAtStart_ && !GetFocus() && IsWindow(focusAtStart_) && IsWindowVisible(focusAtStart_) &&
-      IsWindowEnabled(focusAtStart_))
-    SetFocus(focusAtStart_);
-}
+// The held input is routed once the window has given the focus back.
+TLoadProcess::~TLoadProcess() { delete form_; }
 
 void TLoadProcess::Show() { form_->Show(); }
 

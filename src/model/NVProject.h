@@ -90,7 +90,6 @@ public:
 
 private:
   TOperationInputHold inputHeld_;  // first made, last gone
-  HWND focusAtStart_ = nullptr;
   TProgressMsgForm* form_ = nullptr;
 };
 

@@ -23,8 +23,20 @@ LUMIVO_PUBLISHED(TProgressMsgForm) {
 TProgressMsgForm::TProgressMsgForm(TComponent* owner) : TSkinForm(owner) {}
 
 // The window's handle goes with the base classes, after this class is gone:
-// the owner is enabled here as well.
-TProgressMsgForm::~TProgressMsgForm() { EnableOwner(); }
+// the owner is enabled here as well. The keys typed meanwhile are routed
+// once the focus is back where it was.
+TProgressMsgForm::~TProgressMsgForm() {
+  EnableOwner();
+  RestoreFocus();
+}
+
+void TProgressMsgForm::RestoreFocus() {
+  const HWND focus = GetFocus();
+  const bool lost = !focus || (HandleAllocated() && (focus == WindowHandle() || IsChild(WindowHandle(), focus)));
+  if (lost && focusAtStart_ && IsWindow(focusAtStart_) && IsWindowVisible(focusAtStart_) &&
+      IsWindowEnabled(focusAtStart_))
+    ::SetFocus(focusAtStart_);
+}
 
 void TProgressMsgForm::EnableOwner() {
   if (!ownerWindow_) return;
@@ -34,6 +46,13 @@ void TProgressMsgForm::EnableOwner() {
 
 TProgressMsgForm* TProgressMsgForm::CreateForOwner(TWinControl* owner, Integer enableValue) {
   std::unique_ptr<TProgressMsgForm> form(CreateSkinned<TProgressMsgForm>(nullptr));
+  // The keyboard stays with the control the user was typing into: the
+  // window takes no activation, the keys typed while the operation runs
+  // wait for its end, and an Esc cancels.
+  form->focusAtStart_ = GetFocus();
+  form->SetNoActivate();
+  TProgressMsgForm* self = form.get();
+  form->keysHeld_.emplace([self] { self->Canceled = true; });
   if (owner) {
     form->ownerWindow_ = owner->Handle();
     form->ownerEnable_ = enableValue;
@@ -65,6 +84,11 @@ void TProgressMsgForm::SetNotCancelable() {
   if (pgbProgress->Width() < wide) pgbProgress->SetWidth(wide);
   btnCancel->SetVisible(false);
   CloseButton()->SetVisible(false);
+  // Nothing to cancel: an Esc waits with the other keys.
+  if (keysHeld_) {
+    keysHeld_.reset();
+    keysHeld_.emplace();
+  }
   SetBorderIcons(TBorderIcons());
   Repaint();
 }

@@ -5,12 +5,19 @@
 // pending messages between its steps and reads Canceled. While the window
 // exists it keeps the window it was made for disabled; freeing it (or any
 // recreation of its handle) enables that window again.
+// Made by CreateForOwner, it takes neither the activation nor the keyboard:
+// from its making to its freeing the keys the user types wait, in order,
+// and reach the control that had the focus (given back to it) once the
+// operation ends; Esc cancels, the pointer reaches Cancel.
 //
 // Main thread only. The caller owns the window (no owner component).
+#include <optional>
+
 #include "controls/KXButton.h"
 #include "controls/KXExtCtrls.h"
 #include "controls/KXProgressBar.h"
 #include "controls/forms/SkinForm.h"
+#include "platform/user/WindowSystem.h"
 
 class TProgressMsgForm : public TSkinForm {
   LUMIVO_CLASS(TProgressMsgForm, TSkinForm)
@@ -59,10 +66,15 @@ private:
   TSize DeadCorner() const;
   // The owner window ends enabled.
   void EnableOwner();
+  // The focus goes back to where it was at the making, when it ended on
+  // nothing or on this window.
+  void RestoreFocus();
 
   HWND ownerWindow_ = nullptr;
   Integer ownerEnable_ = 0;
   Integer max_ = 0;
   Integer position_ = 0;
   bool noActivate_ = false;
+  HWND focusAtStart_ = nullptr;
+  std::optional<TKeyInputHold> keysHeld_;  // from the making to the freeing
 };

@@ -3,9 +3,12 @@
 // to stop, the owner disabled while it lives, and the sink that feeds it.
 #include "model/ProgressMsgForm.h"
 
+#include <cctype>
+
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
 #include "platform/display/Display.h"
+#include "platform/vcl/StdCtrls.h"
 #include "model/ProjectFrontTestSupport.h"
 
 using namespace projecttest;
@@ -72,7 +75,6 @@ TEST_F(ProgressFormTest, EveryWayOfStoppingOnlyAsksToStop) {
          vcltest::Click(p.X, p.Y);
        }},
       {"Esc", [](TProgressMsgForm*) { vcltest::Key(VK_ESCAPE); }},
-      {"Enter", [](TProgressMsgForm*) { vcltest::Key(VK_RETURN); }},
       {"closed", [](TProgressMsgForm* f) { f->Close(); }},
   };
   for (const auto& c : cases) {
@@ -135,6 +137,125 @@ TEST_F(ProgressFormTest, TheCaptionIconsCornerAnswersNoHit) {
   EXPECT_EQ(hit(31, 31), 0);
   EXPECT_EQ(hit(200, 10), HTCAPTION);
   EXPECT_EQ(hit(200, 60), HTCLIENT);
+}
+
+
+// The user typed into a field and started a long operation whose window
+// shows progress; the operation's loop handles messages between its steps
+// while the user types on. The keys wait, in order, and reach the field once
+// the operation ends; the pointer still reaches Cancel; an Esc cancels and
+// reaches nothing else (a window without Cancel keeps it for the field).
+TEST_F(ProgressFormTest, KeysTypedWhileAnOperationRunsReachTheFieldThatHadTheFocus) {
+  auto* field = new TEdit(owner);
+  field->SetParent(owner);
+  field->SetBounds(20, 20, 200, 24);
+  field->SetAutoSelect(false);  // the focus back, the caret stays at the end
+  std::vector<Word> escapes;  // Esc presses the owner heard
+  owner->SetKeyPreview(true);
+  owner->OnKeyDown = [&](TObject*, Word& key, TShiftState) {
+    if (key == VK_ESCAPE) escapes.push_back(key);
+  };
+  auto type = [](const char* keys) {
+    for (const char* p = keys; *p; ++p) {
+      if (*p == '\r')
+        vcltest::Key(VK_RETURN, u"\r");
+      else if (*p == '\x1b')
+        vcltest::Key(VK_ESCAPE, u"\x1b");
+      else
+        vcltest::Key(static_cast<UINT>(std::toupper(*p)), UnicodeString(1, *p));
+    }
+  };
+  enum class TStop { None, CancelClicked, Esc };
+  const struct {
+    const char* what;
+    bool ownerDisabled;
+    bool cancellable;
+    const char* typed;
+    TStop stop;
+    const char* reached;  // the field's text at the end
+    size_t escapesAfter;  // Esc presses the owner heard once the operation ended
+  } cases[] = {
+      {"owner disabled, Cancel offered", true, true, "cd\re", TStop::None, "abcde", 0},
+      {"no owner, no Cancel (a document's sink)", false, false, "cd\re", TStop::None, "abcde", 0},
+      {"owner disabled, no Cancel", true, false, "cd\x1b" "e", TStop::None, "abcde", 1},
+      {"Cancel clicked while keys wait", true, true, "cd", TStop::CancelClicked, "abcd", 0},
+      {"Esc typed among the keys", true, true, "c\x1b" "d", TStop::Esc, "abcd", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    field->SetText(u"ab");
+    field->SetSelStart(2);
+    field->SetFocus();
+    Pump();
+    ASSERT_EQ(GetFocus(), field->Handle());
+    escapes.clear();
+    std::unique_ptr<TProgressMsgForm> form(TProgressMsgForm::CreateForOwner(c.ownerDisabled ? owner : nullptr, 0));
+    if (!c.cancellable) form->SetNotCancelable();
+    form->SetMax(4);
+    form->Show();
+    Application->ProcessMessages();
+    type(c.typed);
+    if (c.stop == TStop::CancelClicked) {
+      const TPoint p = Centre(form->btnCancel);
+      vcltest::Click(p.X, p.Y);
+    }
+    for (int step = 1; step <= 4 && !form->Canceled; ++step) {
+      Application->ProcessMessages();
+      form->SetPosition(step);
+      Application->ProcessMessages();
+      EXPECT_EQ(N(field->Text()), "ab") << "step " << step;
+    }
+    EXPECT_EQ(form->Canceled, c.stop != TStop::None);
+    EXPECT_TRUE(escapes.empty());
+    form.reset();
+    Pump();
+    EXPECT_EQ(N(field->Text()), c.reached);
+    EXPECT_EQ(GetFocus(), field->Handle());
+    EXPECT_EQ(escapes.size(), c.escapesAfter);
+  }
+}
+
+// The operation asks a question of its own (a dialog with a field) while
+// keys typed for the field behind wait: those keys stay for the field; what
+// the user types once the dialog is asked reaches the dialog.
+TEST_F(ProgressFormTest, ADialogTheOperationOpensTakesOnlyTheKeysTypedForIt) {
+  auto* field = new TEdit(owner);
+  field->SetParent(owner);
+  field->SetBounds(20, 20, 200, 24);
+  field->SetAutoSelect(false);
+  field->SetText(u"ab");
+  field->SetSelStart(2);
+  field->SetFocus();
+  Pump();
+  std::unique_ptr<TProgressMsgForm> form(TProgressMsgForm::CreateForOwner(owner, 0));
+  form->Show();
+  Application->ProcessMessages();
+  vcltest::Key('C', u"c");
+  vcltest::Key('D', u"d");
+  Application->ProcessMessages();
+  TForm* dialog = MakeForm(150, 150, 300, 120);
+  auto* answer = new TEdit(dialog);
+  answer->SetParent(dialog);
+  answer->SetBounds(10, 10, 200, 24);
+  HWND user = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg != WM_APP + 8) return;
+    vcltest::Key('Z', u"z");
+    vcltest::Key('Y', u"y");
+    for (int i = 0; i < 50 && answer->Text() != u"zy"; ++i) Application->ProcessMessages();
+    dialog->SetModalResult(mrOk);
+  });
+  const TNotifyEvent boxReader = Application->OnModalBegin;
+  Application->OnModalBegin = [&](TObject*) { PostMessage(user, WM_APP + 8, 0, 0); };
+  dialog->ShowModal();
+  Application->OnModalBegin = boxReader;
+  DeallocateHWnd(user);
+  EXPECT_EQ(N(answer->Text()), "zy");
+  Application->ProcessMessages();
+  EXPECT_EQ(N(field->Text()), "ab");
+  form.reset();
+  Pump();
+  EXPECT_EQ(N(field->Text()), "abcd");
+  EXPECT_EQ(GetFocus(), field->Handle());
 }
 
 }  // namespace

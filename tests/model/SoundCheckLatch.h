@@ -12,6 +12,7 @@
 // run from hanging).
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -53,6 +54,9 @@ public:
 
   // The file whose judging Cancel is pressed in (empty: none).
   UnicodeString CancelIn;
+  // Run on the main thread from the first message of each file held (the
+  // user acting while it is judged).
+  std::function<void()> WhileHeld;
   // Main thread, after the run.
   std::vector<TServed> Served;  // the first message of each file held
   std::vector<UnicodeString> Judged;  // the files read, in order
@@ -108,6 +112,11 @@ private:
           }
         }
       Served.push_back(seen);
+      if (WhileHeld) {
+        lock.unlock();
+        WhileHeld();
+        lock.lock();
+      }
     }
     ++served_;
     changed_.notify_all();

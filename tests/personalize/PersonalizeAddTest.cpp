@@ -6,6 +6,7 @@
 // subtitles at the play-head through a scripted editor, and the voice-over
 // command with a scripted recorder and device check.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
 #include "model/NVTimelineService.h"
 #include "model/NVTimelineServiceInternal.h"
 #include "model/ProjectFrontHooks.h"
@@ -601,6 +603,63 @@ TEST_F(AddTest, SoundsAreJudgedWhileTheWindowIsServedAndCancelStopsThere) {
   EXPECT_TRUE(boxes.empty());
   EXPECT_TRUE(form->Enabled());
   EXPECT_FALSE(ProgressWindowShown());
+}
+
+// The user goes on typing while files go in: the keys wait for the Add to
+// end and then reach the control that had the focus, whole and in order,
+// whether the files are read between the window's steps (photos) or
+// judged while the window is served (songs); nothing is cancelled by them.
+TEST_F(AddTest, KeysTypedWhileFilesGoInReachTheFieldThatHadTheFocus) {
+  Start(1);
+  Clips(1);
+  page->ShowTimelineView();
+  auto* field = new TEdit(form);
+  field->SetParent(form);
+  field->SetBounds(20, 120, 200, 24);
+  field->SetAutoSelect(false);  // the focus back, the caret stays at the end
+  field->SetText(u"ab");
+  field->SetSelStart(2);
+  field->SetFocus();
+  Pump();
+  ASSERT_EQ(GetFocus(), field->Handle());
+  std::vector<std::string> seenDuring;  // the field's text while files went in
+  auto typeOn = [&](const char* keys) {
+    seenDuring.push_back(N(field->Text()));
+    for (const char* p = keys; *p; ++p)
+      if (*p == '\r')
+        vcltest::Key(VK_RETURN, u"\r");
+      else
+        vcltest::Key(static_cast<UINT>(std::toupper(*p)), UnicodeString(1, *p));
+  };
+  bool typed = false;  // while the second photo is counted
+  SetReportUsageProc([&](const UnicodeString& event, const UnicodeString&) {
+    usage.push_back(N(event));
+    if (!typed && std::count(usage.begin(), usage.end(), "import_photo_amount") == 2) {
+      typed = true;
+      typeOn("cd\re");
+    }
+  });
+  dialogs->Choose(Files({u"b.png", u"c.png", u"d.png", u"e.png"}));
+  page->AddByCommand(6);
+  Pump();
+  EXPECT_EQ(Media(), (std::vector<UnicodeString>{u"photo0.png", u"b.png", u"c.png", u"d.png", u"e.png"}));
+  EXPECT_EQ(N(field->Text()), "abcde");
+  EXPECT_EQ(GetFocus(), field->Handle());
+  {
+    soundchecktest::TSoundCheckLatch latch;
+    latch.WhileHeld = [&] { typeOn("fg"); };
+    field->SetFocus();
+    Pump();
+    const TComPtr<INVControlItem> row = Row(Mgr()->GetAudioRow(0));
+    page->InsertAudioFiles({AudioFile("a.wav", 1), AudioFile("b.wav", 1)}, row.Get());
+    Pump();
+    EXPECT_TRUE(latch.Stopped.empty());
+  }
+  EXPECT_EQ(CountOf(Music().Get()), 2);
+  EXPECT_EQ(N(field->Text()), "abcdefgfg");
+  EXPECT_EQ(GetFocus(), field->Handle());
+  EXPECT_EQ(seenDuring, (std::vector<std::string>{"ab", "abcde", "abcde"})) << "no key reached the field early";
+  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(AddTest, AnInsertAtAnItemMovesTheLaterObjectsOfTheOtherTracks) {

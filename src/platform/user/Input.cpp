@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -82,13 +83,17 @@ std::uint32_t RawKeyEvent(const TMsg& m) {
   return static_cast<std::uint32_t>((static_cast<std::uint64_t>(m.lParam) >> 8) & 0xFFFFFFFFu);
 }
 
-// A modal dialog's hold on input (WindowSystem.h): while it waits for the
-// dialog to be drawn on the screen the input stays queued. A question then
-// waits for the display to queue what was pressed before it was drawn, and
-// takes presses numbered from openFrom, made (by the display's time) quietMs
-// after drawnAt or later. The innermost hold is last (UI thread).
+// A hold on input (WindowSystem.h). A modal dialog's: while it waits for
+// the dialog to be drawn on the screen the input stays queued; a question
+// then waits for the display to queue what was pressed before it was drawn,
+// and takes presses numbered from openFrom, made (by the display's time)
+// quietMs after drawnAt or later. A long operation's keeps all input
+// queued until it ends; a cancellable one's only the keys. The innermost
+// hold is last (UI thread).
 struct InputHold {
   enum class State { Waiting, Marking, Open };
+  enum class Kind { Dialog, Operation, Keys };
+  Kind kind = Kind::Dialog;
   HWND hwnd = nullptr;
   bool question = false;
   UINT quietMs = 0;
@@ -101,9 +106,22 @@ struct InputHold {
   DWORD clickTime = 0;
   POINT clickPt{};
   UINT_PTR timer = 0;  // the longest wait for the dialog to be seen
-  bool operation = false;  // a long operation's: waits until it ends, for no window
+  // The first raw key event pressed after the hold began (as numbered).
+  std::uint32_t keysFrom = 0;
+  // A keys hold's: what an Esc pressed during it does (empty: it waits).
+  std::function<void()> onEscape;
 };
 std::vector<InputHold> inputHolds;
+
+// What the holds keep waiting of the keys, read by the queue's wait rule
+// under its lock: every key (but an Esc that cancels, numbered from
+// escapeFrom), or those numbered below keysBelow (typed for what held them,
+// not for the dialog over it).
+std::atomic<bool> gateKeysWait{false};
+std::atomic<std::uint32_t> gateKeysBelow{0};
+std::atomic<std::uint32_t> gateEscapeFrom{0};
+// An Esc down went to the operation's cancel: its release passes too.
+std::atomic<bool> escapeTaken{false};
 // A dialog the display does not show (a window manager that never maps it)
 // must not hold the program's input for ever: after this long it is taken
 // as seen.
@@ -315,10 +333,85 @@ void AskBackMinimisedDialog(Window* disabled) {
     }
 }
 
-// The input waits unread while the innermost dialog is not yet on the
-// screen (UI thread).
+bool IsKeyEvent(const TMsg& m, bool cooked) {
+  if (cooked) return m.message >= WM_KEYDOWN && m.message <= WM_KEYLAST;
+  return !m.hwnd && (m.message == WM_KEYDOWN || m.message == WM_KEYUP || m.message == WM_CHAR);
+}
+
+bool IsEscape(const TMsg& m) { return m.message != WM_CHAR && (m.wParam & 0xFF) == VK_ESCAPE; }
+
+// The queue's wait rule while a hold keeps keys waiting (under its lock).
+bool KeyWaits(const TMsg& m, bool cooked) {
+  if (!IsKeyEvent(m, cooked)) return false;
+  if (cooked) return gateKeysWait.load();
+  const std::uint32_t number = RawKeyEvent(m);
+  if (gateKeysWait.load()) {
+    const std::uint32_t escapeFrom = gateEscapeFrom.load();
+    const bool cancels = escapeFrom && IsEscape(m) && number >= escapeFrom &&
+                         (m.message == WM_KEYDOWN || escapeTaken.load());
+    return !cancels;
+  }
+  return number < gateKeysBelow.load();
+}
+
+// What the holds keep waiting (UI thread). All input while the innermost
+// dialog is not yet on the screen or a long operation runs; only the keys
+// during a cancellable one (the pointer as the hold around it has it); under
+// a dialog opened inside either, the keys typed before it was asked for.
 void UpdateInputGate() {
-  HoldInputEvents(!inputHolds.empty() && inputHolds.back().state == InputHold::State::Waiting);
+  bool all = false;
+  bool keysWait = false;
+  std::uint32_t keysBelow = 0;
+  std::uint32_t escapeFrom = 0;
+  if (!inputHolds.empty()) {
+    const InputHold& inner = inputHolds.back();
+    const auto outer = std::next(inputHolds.rbegin());
+    switch (inner.kind) {
+      case InputHold::Kind::Dialog:
+        if (inner.state == InputHold::State::Waiting)
+          all = true;
+        else if (std::any_of(outer, inputHolds.rend(),
+                             [](const InputHold& h) { return h.kind != InputHold::Kind::Dialog; }))
+          keysBelow = inner.keysFrom;
+        break;
+      case InputHold::Kind::Operation: all = true; break;
+      case InputHold::Kind::Keys:
+        keysWait = true;
+        if (inner.onEscape) escapeFrom = inner.keysFrom;
+        for (auto it = outer; it != inputHolds.rend(); ++it) {
+          if (it->kind == InputHold::Kind::Keys) continue;
+          all = it->kind == InputHold::Kind::Operation || it->state == InputHold::State::Waiting;
+          break;
+        }
+        break;
+    }
+  }
+  gateKeysWait = keysWait;
+  gateKeysBelow = keysBelow;
+  gateEscapeFrom = escapeFrom;
+  if (!escapeFrom) escapeTaken = false;
+  HoldInputEvents(all);
+  SetInputWaitRule(keysWait || keysBelow ? &KeyWaits : nullptr);
+}
+
+// An Esc the queue let through under a cancellable operation's hold: it
+// asks the operation to stop, and it (its release, its text) goes nowhere
+// else (UI thread).
+bool TakeEscape(const TMsg& m) {
+  if (inputHolds.empty() || !gateEscapeFrom.load() || !IsEscape(m) || !gateKeysWait.load()) return false;
+  if (RawKeyEvent(m) < gateEscapeFrom.load()) return false;
+  if (m.message == WM_KEYUP) {
+    if (!escapeTaken.exchange(false)) return false;
+    return true;
+  }
+  escapeTaken = true;
+  if (const BYTE slot = static_cast<BYTE>(m.lParam & 0xFF)) {
+    std::lock_guard lock(textMutex);
+    keyTexts[slot].clear();
+  }
+  const std::function<void()> onEscape = inputHolds.back().onEscape;
+  if (onEscape) onEscape();
+  return true;
 }
 
 // A question was drawn and the display queued what was pressed before, at
@@ -464,6 +557,10 @@ bool TranslateKey(TMsg& m) {
   bool down = m.message == WM_KEYDOWN;
   UINT vk = static_cast<UINT>(m.wParam) & 0xFF;
   bool wasDown = (syncKeys[GenericKey(vk)] & 0x80) != 0;
+  if (!(m.lParam & kReleasedElsewhere) && TakeEscape(m)) {
+    SetKey(vk, down, true);
+    return false;
+  }
   if (m.lParam & kReleasedElsewhere) {
     SetKey(vk, false, true);
     staleKeys[vk] = false;
@@ -787,6 +884,7 @@ void HoldInputUntilShown(HWND topLevel, TModalInput kind, UINT quietMs) {
   InputHold hold;
   hold.timer = SetTimer(nullptr, 0, kLongestInputHoldMs, &InputHoldTimedOut);
   hold.hwnd = topLevel;
+  hold.keysFrom = nextKeyEvent.load();
   hold.question = kind == TModalInput::Question;
   hold.quietMs = hold.question ? quietMs : 0;
   if (lastClick.valid) {
@@ -800,7 +898,7 @@ void HoldInputUntilShown(HWND topLevel, TModalInput kind, UINT quietMs) {
 
 void EndInputHold(HWND topLevel) {
   auto it = std::find_if(inputHolds.rbegin(), inputHolds.rend(),
-                         [&](const InputHold& h) { return h.hwnd == topLevel && !h.operation; });
+                         [&](const InputHold& h) { return h.hwnd == topLevel && h.kind == InputHold::Kind::Dialog; });
   if (it != inputHolds.rend()) {
     if (it->timer) KillTimer(nullptr, it->timer);
     inputHolds.erase(std::next(it).base());
@@ -808,18 +906,29 @@ void EndInputHold(HWND topLevel) {
   UpdateInputGate();
 }
 
-void BeginOperationInputHold() {
+namespace {
+void BeginOperationHold(InputHold::Kind kind, std::function<void()> onEscape) {
   InputHold hold;
-  hold.operation = true;
-  inputHolds.push_back(hold);
+  hold.kind = kind;
+  hold.keysFrom = nextKeyEvent.load();
+  hold.onEscape = std::move(onEscape);
+  inputHolds.push_back(std::move(hold));
   UpdateInputGate();
 }
 
-void EndOperationInputHold() {
-  auto it = std::find_if(inputHolds.rbegin(), inputHolds.rend(), [](const InputHold& h) { return h.operation; });
+void EndOperationHold(InputHold::Kind kind) {
+  auto it = std::find_if(inputHolds.rbegin(), inputHolds.rend(), [&](const InputHold& h) { return h.kind == kind; });
   if (it != inputHolds.rend()) inputHolds.erase(std::next(it).base());
   UpdateInputGate();
 }
+}  // namespace
+
+void BeginOperationInputHold() { BeginOperationHold(InputHold::Kind::Operation, {}); }
+void EndOperationInputHold() { EndOperationHold(InputHold::Kind::Operation); }
+void BeginKeyInputHold(std::function<void()> onEscape) {
+  BeginOperationHold(InputHold::Kind::Keys, std::move(onEscape));
+}
+void EndKeyInputHold() { EndOperationHold(InputHold::Kind::Keys); }
 
 void DisplayInputBoundary(DWORD time) { OpenHolds(time); }
 

@@ -70,6 +70,7 @@ struct Queue {
   std::deque<TMsg> posted;
   std::deque<InputEntry> input;
   bool inputHeld = false;            // the input waits unread (HoldInputEvents)
+  TInputWaitRule waitRule = nullptr;  // which input events wait (SetInputWaitRule)
   IMessageSource* source = nullptr;  // only the owning thread reads or sets it
   int wakeFd = -1;                   // eventfd written on every notification while a source waits
   std::deque<std::shared_ptr<SentMessage>> sent;
@@ -240,6 +241,10 @@ bool RetrieveInput(Queue& q, std::unique_lock<std::mutex>& lock, TMsg* out, HWND
                    bool remove) {
   if (!RangeTakesInput(min, max) || q.inputHeld) return false;
   for (size_t i = 0; i < q.input.size();) {
+    if (q.waitRule && q.waitRule(q.input[i].msg, q.input[i].cooked)) {
+      ++i;
+      continue;
+    }
     if (!q.input[i].cooked) {
       TMsg m = q.input[i].msg;
       q.input.erase(q.input.begin() + static_cast<std::ptrdiff_t>(i));
@@ -331,8 +336,16 @@ bool Retrieve(Queue& q, std::unique_lock<std::mutex>& lock, TMsg* out, HWND hwnd
   return false;
 }
 
+// Whether an input event may be read now (lock held).
+bool InputReadable(const Queue& q) {
+  if (q.inputHeld) return false;
+  if (!q.waitRule) return !q.input.empty();
+  return std::any_of(q.input.begin(), q.input.end(),
+                     [&](const InputEntry& e) { return !q.waitRule(e.msg, e.cooked); });
+}
+
 bool AnyWaiting(Queue& q) {
-  return !q.posted.empty() || !q.sent.empty() || (!q.input.empty() && !q.inputHeld) || q.quitPending ||
+  return !q.posted.empty() || !q.sent.empty() || InputReadable(q) || q.quitPending ||
          DueTimer(q, MessageClock().NowMs(), nullptr, 0, 0) != nullptr;
 }
 
@@ -535,6 +548,18 @@ bool HoldInputEvents(bool held) {
   Queue& q = OwnQueue();
   std::lock_guard lock(q.mutex);
   return std::exchange(q.inputHeld, held);
+}
+
+TInputWaitRule SetInputWaitRule(TInputWaitRule rule) {
+  Queue& q = OwnQueue();
+  TInputWaitRule before;
+  {
+    std::lock_guard lock(q.mutex);
+    before = std::exchange(q.waitRule, rule);
+  }
+  // Events the rule kept may be readable now: a loop asleep on them wakes.
+  if (before != rule) Notify(q);
+  return before;
 }
 
 void FlushInputEvents() {

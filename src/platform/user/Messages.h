@@ -151,6 +151,14 @@ void FlushInputEvents();
 // as before. The window layer holds them while a modal dialog is not yet on
 // the screen. Answers whether they were held before.
 bool HoldInputEvents(bool held);
+// A rule that keeps some input events of the calling thread waiting in its
+// queue, unread and in their order, while the others are read past them
+// (and wake its loop): it answers for an event, raw or already made a
+// window message (cooked), whether it waits. It is asked under the queue's
+// lock, so it must only read state. Nil: no event waits by rule. Answers
+// the rule before.
+using TInputWaitRule = bool (*)(const TMsg& event, bool cooked);
+TInputWaitRule SetInputWaitRule(TInputWaitRule rule);
 // Input held for the scope, then as it was (the calling thread's).
 class TInputEventsHeld {
 public:

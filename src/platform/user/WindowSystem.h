@@ -4,6 +4,7 @@
 // Input is queued as raw events on the thread of the user interface and
 // routed to a window (capture, hit test, focus) when its loop reaches it.
 #include <array>
+#include <functional>
 
 #include "platform/user/Windows.h"
 
@@ -68,6 +69,24 @@ public:
   ~TOperationInputHold() { EndOperationInputHold(); }
   TOperationInputHold(const TOperationInputHold&) = delete;
   TOperationInputHold& operator=(const TOperationInputHold&) = delete;
+};
+// A long operation behind a progress window the user can cancel: from its
+// beginning to its end the keys wait in the queue, unread and in their
+// order, and are then routed as any (to the focus then), while the pointer
+// works as the holds around it let it (the window's Cancel can be clicked).
+// An Esc pressed during it runs onEscape instead and goes nowhere else;
+// without onEscape it waits as the other keys. A dialog the operation opens
+// takes the keys typed from its asking; those typed before wait on for the
+// operation's end (so under an operation's hold too). Each Begin ends with
+// one End. UI thread.
+void BeginKeyInputHold(std::function<void()> onEscape);
+void EndKeyInputHold();
+class TKeyInputHold {
+public:
+  explicit TKeyInputHold(std::function<void()> onEscape = {}) { BeginKeyInputHold(std::move(onEscape)); }
+  ~TKeyInputHold() { EndKeyInputHold(); }
+  TKeyInputHold(const TKeyInputHold&) = delete;
+  TKeyInputHold& operator=(const TKeyInputHold&) = delete;
 };
 // The display queued every input event pressed before it last marked a
 // boundary (IDisplayBackend::MarkInputBoundary), which it made at time (the
