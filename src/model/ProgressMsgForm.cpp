@@ -33,9 +33,20 @@ TProgressMsgForm::~TProgressMsgForm() {
 void TProgressMsgForm::RestoreFocus() {
   const HWND focus = GetFocus();
   const bool lost = !focus || (HandleAllocated() && (focus == WindowHandle() || IsChild(WindowHandle(), focus)));
-  if (lost && focusAtStart_ && IsWindow(focusAtStart_) && IsWindowVisible(focusAtStart_) &&
-      IsWindowEnabled(focusAtStart_))
-    ::SetFocus(focusAtStart_);
+  if (!lost) return;
+  auto canTake = [](HWND h) { return h && IsWindow(h) && IsWindowVisible(h); };
+  HWND target = focusAtStart_;
+  // The operation began before the window manager gave the window its
+  // focus back (a file dialog just closed): the control its form last
+  // focused is the one the user was working in.
+  if (!target && formAtStart_ && GetActiveWindow() == formAtStart_)
+    if (auto* form = dynamic_cast<TCustomForm*>(FindControl(formAtStart_)))
+      if (TWinControl* active = form->ActiveControl(); active && active->HandleAllocated())
+        target = active->WindowHandle();
+  // A control inside a window that is disabled (by a dialog now) waits.
+  for (HWND h = target; h; h = (GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD) ? GetParent(h) : nullptr)
+    if (!IsWindowEnabled(h)) return;
+  if (canTake(target)) ::SetFocus(target);
 }
 
 void TProgressMsgForm::EnableOwner() {
@@ -50,6 +61,8 @@ TProgressMsgForm* TProgressMsgForm::CreateForOwner(TWinControl* owner, Integer e
   // window takes no activation, the keys typed while the operation runs
   // wait for its end, and an Esc cancels.
   form->focusAtStart_ = GetFocus();
+  if (TCustomForm* within = owner ? GetParentForm(owner) : (Screen ? Screen->ActiveCustomForm() : nullptr))
+    if (within->HandleAllocated()) form->formAtStart_ = within->WindowHandle();
   form->SetNoActivate();
   TProgressMsgForm* self = form.get();
   form->keysHeld_.emplace([self] { self->Canceled = true; });

@@ -76,5 +76,6 @@ private:
   Integer position_ = 0;
   bool noActivate_ = false;
   HWND focusAtStart_ = nullptr;
+  HWND formAtStart_ = nullptr;  // the form the user was working in
   std::optional<TKeyInputHold> keysHeld_;  // from the making to the freeing
 };

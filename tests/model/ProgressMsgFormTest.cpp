@@ -174,12 +174,16 @@ TEST_F(ProgressFormTest, KeysTypedWhileAnOperationRunsReachTheFieldThatHadTheFoc
     TStop stop;
     const char* reached;  // the field's text at the end
     size_t escapesAfter;  // Esc presses the owner heard once the operation ended
+    // The operation begins before the focus is back in the window (a file
+    // dialog just closed, the window manager not yet done).
+    bool focusNotYetBack = false;
   } cases[] = {
       {"owner disabled, Cancel offered", true, true, "cd\re", TStop::None, "abcde", 0},
       {"no owner, no Cancel (a document's sink)", false, false, "cd\re", TStop::None, "abcde", 0},
       {"owner disabled, no Cancel", true, false, "cd\x1b" "e", TStop::None, "abcde", 1},
       {"Cancel clicked while keys wait", true, true, "cd", TStop::CancelClicked, "abcd", 0},
       {"Esc typed among the keys", true, true, "c\x1b" "d", TStop::Esc, "abcd", 0},
+      {"the focus not yet back at the beginning", true, true, "cd", TStop::None, "abcd", 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -189,6 +193,7 @@ TEST_F(ProgressFormTest, KeysTypedWhileAnOperationRunsReachTheFieldThatHadTheFoc
     Pump();
     ASSERT_EQ(GetFocus(), field->Handle());
     escapes.clear();
+    if (c.focusNotYetBack) ::SetFocus(nullptr);
     std::unique_ptr<TProgressMsgForm> form(TProgressMsgForm::CreateForOwner(c.ownerDisabled ? owner : nullptr, 0));
     if (!c.cancellable) form->SetNotCancelable();
     form->SetMax(4);
