@@ -1010,19 +1010,10 @@ TEST_F(MainFormTest, KeysTypedDuringASaveReachTheFieldThatHadTheFocus) {
   Open();
   Slideshows(1, {0});
   form->Show();
-  auto* field = new TEdit(form);
-  field->SetParent(form);
-  field->SetBounds(20, 120, 200, 24);
-  field->SetAutoSelect(false);  // the focus back, the caret stays at the end
-  field->SetText(u"ab");
-  field->SetSelStart(2);
-  field->SetFocus();
+  TEdit* field = vcltest::TypingField(form, 20, 120, u"ab");
   Pump();
   ASSERT_EQ(GetFocus(), field->Handle());
   InstallSaveProjectDialog();
-  auto typeOn = [](const char* letters) {
-    for (const char* p = letters; *p; ++p) vcltest::Key(static_cast<UINT>(std::toupper(*p)), UnicodeString(1, *p));
-  };
   enum class TStart { ReturnInTheDialog, OKClicked, CtrlS };
   struct Case {
     const char* name;
@@ -1051,7 +1042,7 @@ TEST_F(MainFormTest, KeysTypedDuringASaveReachTheFieldThatHadTheFocus) {
           } else {
             vcltest::Key(VK_RETURN, u"\r");
           }
-          typeOn(c.typed);
+          vcltest::TypeKeys(c.typed);
         }
     });
     const TNotifyEvent boxReader = Application->OnModalBegin;
@@ -1063,7 +1054,7 @@ TEST_F(MainFormTest, KeysTypedDuringASaveReachTheFieldThatHadTheFocus) {
       vcltest::KeyDown(VK_CONTROL);
       vcltest::Key('S');
       vcltest::KeyUp(VK_CONTROL);
-      typeOn(c.typed);
+      vcltest::TypeKeys(c.typed);
       Pump();
     } else {
       form->miSaveAsClick(form);

@@ -3,8 +3,6 @@
 // to stop, the owner disabled while it lives, and the sink that feeds it.
 #include "model/ProgressMsgForm.h"
 
-#include <cctype>
-
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
 #include "platform/display/Display.h"
@@ -146,24 +144,11 @@ TEST_F(ProgressFormTest, TheCaptionIconsCornerAnswersNoHit) {
 // the operation ends; the pointer still reaches Cancel; an Esc cancels and
 // reaches nothing else (a window without Cancel keeps it for the field).
 TEST_F(ProgressFormTest, KeysTypedWhileAnOperationRunsReachTheFieldThatHadTheFocus) {
-  auto* field = new TEdit(owner);
-  field->SetParent(owner);
-  field->SetBounds(20, 20, 200, 24);
-  field->SetAutoSelect(false);  // the focus back, the caret stays at the end
+  TEdit* field = vcltest::TypingField(owner, 20, 20, u"ab");
   std::vector<Word> escapes;  // Esc presses the owner heard
   owner->SetKeyPreview(true);
   owner->OnKeyDown = [&](TObject*, Word& key, TShiftState) {
     if (key == VK_ESCAPE) escapes.push_back(key);
-  };
-  auto type = [](const char* keys) {
-    for (const char* p = keys; *p; ++p) {
-      if (*p == '\r')
-        vcltest::Key(VK_RETURN, u"\r");
-      else if (*p == '\x1b')
-        vcltest::Key(VK_ESCAPE, u"\x1b");
-      else
-        vcltest::Key(static_cast<UINT>(std::toupper(*p)), UnicodeString(1, *p));
-    }
   };
   enum class TStop { None, CancelClicked, Esc };
   const struct {
@@ -199,7 +184,7 @@ TEST_F(ProgressFormTest, KeysTypedWhileAnOperationRunsReachTheFieldThatHadTheFoc
     form->SetMax(4);
     form->Show();
     Application->ProcessMessages();
-    type(c.typed);
+    vcltest::TypeKeys(c.typed);
     if (c.stop == TStop::CancelClicked) {
       const TPoint p = Centre(form->btnCancel);
       vcltest::Click(p.X, p.Y);
@@ -224,19 +209,12 @@ TEST_F(ProgressFormTest, KeysTypedWhileAnOperationRunsReachTheFieldThatHadTheFoc
 // keys typed for the field behind wait: those keys stay for the field; what
 // the user types once the dialog is asked reaches the dialog.
 TEST_F(ProgressFormTest, ADialogTheOperationOpensTakesOnlyTheKeysTypedForIt) {
-  auto* field = new TEdit(owner);
-  field->SetParent(owner);
-  field->SetBounds(20, 20, 200, 24);
-  field->SetAutoSelect(false);
-  field->SetText(u"ab");
-  field->SetSelStart(2);
-  field->SetFocus();
+  TEdit* field = vcltest::TypingField(owner, 20, 20, u"ab");
   Pump();
   std::unique_ptr<TProgressMsgForm> form(TProgressMsgForm::CreateForOwner(owner, 0));
   form->Show();
   Application->ProcessMessages();
-  vcltest::Key('C', u"c");
-  vcltest::Key('D', u"d");
+  vcltest::TypeKeys("cd");
   Application->ProcessMessages();
   TForm* dialog = MakeForm(150, 150, 300, 120);
   auto* answer = new TEdit(dialog);
@@ -244,8 +222,7 @@ TEST_F(ProgressFormTest, ADialogTheOperationOpensTakesOnlyTheKeysTypedForIt) {
   answer->SetBounds(10, 10, 200, 24);
   HWND user = AllocateHWnd([&](TMessage& m) {
     if (m.Msg != WM_APP + 8) return;
-    vcltest::Key('Z', u"z");
-    vcltest::Key('Y', u"y");
+    vcltest::TypeKeys("zy");
     for (int i = 0; i < 50 && answer->Text() != u"zy"; ++i) Application->ProcessMessages();
     dialog->SetModalResult(mrOk);
   });

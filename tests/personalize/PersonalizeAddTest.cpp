@@ -6,7 +6,6 @@
 // subtitles at the play-head through a scripted editor, and the voice-over
 // command with a scripted recorder and device check.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -613,23 +612,13 @@ TEST_F(AddTest, KeysTypedWhileFilesGoInReachTheFieldThatHadTheFocus) {
   Start(1);
   Clips(1);
   page->ShowTimelineView();
-  auto* field = new TEdit(form);
-  field->SetParent(form);
-  field->SetBounds(20, 120, 200, 24);
-  field->SetAutoSelect(false);  // the focus back, the caret stays at the end
-  field->SetText(u"ab");
-  field->SetSelStart(2);
-  field->SetFocus();
+  TEdit* field = vcltest::TypingField(form, 20, 120, u"ab");
   Pump();
   ASSERT_EQ(GetFocus(), field->Handle());
   std::vector<std::string> seenDuring;  // the field's text while files went in
   auto typeOn = [&](const char* keys) {
     seenDuring.push_back(N(field->Text()));
-    for (const char* p = keys; *p; ++p)
-      if (*p == '\r')
-        vcltest::Key(VK_RETURN, u"\r");
-      else
-        vcltest::Key(static_cast<UINT>(std::toupper(*p)), UnicodeString(1, *p));
+    vcltest::TypeKeys(keys);
   };
   bool typed = false;  // while the second photo is counted
   SetReportUsageProc([&](const UnicodeString& event, const UnicodeString&) {

@@ -3,9 +3,11 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/user/WindowSystem.h"
+#include "platform/vcl/StdCtrls.h"
 
 namespace vcltest {
 
@@ -35,6 +37,28 @@ void Key(UINT vk, const UnicodeString& text) { Headless()->Key(vk, text); }
 void KeyDown(UINT vk) { Headless()->KeyDown(vk); }
 void KeyUp(UINT vk) { Headless()->KeyUp(vk); }
 void Type(const UnicodeString& text) { Headless()->Text(text); }
+void TypeKeys(const char* keys) {
+  for (const char* p = keys; *p; ++p) {
+    if (*p == '\r')
+      Key(VK_RETURN, u"\r");
+    else if (*p == '\x1b')
+      Key(VK_ESCAPE, u"\x1b");
+    else
+      Key(static_cast<UINT>(std::toupper(static_cast<unsigned char>(*p))), UnicodeString(1, static_cast<WideChar>(*p)));
+  }
+}
+
+TEdit* TypingField(TWinControl* parent, int x, int y, const UnicodeString& text) {
+  auto* field = new TEdit(parent);
+  field->SetParent(parent);
+  field->SetBounds(x, y, 200, 24);
+  field->SetAutoSelect(false);
+  field->SetText(text);
+  field->SetSelStart(static_cast<Integer>(text.size()));
+  field->SetFocus();
+  return field;
+}
+
 void Wheel(int delta) { Headless()->Wheel(delta); }
 void KeyboardToAnotherProgram(HWND topLevel) { DisplayFocusChanged(topLevel, false); }
 void KeyboardBack(HWND topLevel) { DisplayFocusChanged(topLevel, true); }

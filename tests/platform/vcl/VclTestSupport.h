@@ -10,6 +10,9 @@
 #include "platform/user/Windows.h"
 #include "platform/vcl/Types.h"
 
+class TEdit;
+class TWinControl;
+
 namespace vcltest {
 
 // Installs a fresh headless display and a fake message clock.
@@ -30,6 +33,13 @@ void KeyDown(UINT vk);
 void KeyUp(UINT vk);
 // Text typed as WM_CHAR messages to the focused window (one per UTF-16 unit).
 void Type(const UnicodeString& text);
+// Keys pressed as a user types the characters: each its key, down and up
+// with its text ('\r' is Return, '\x1b' Esc).
+void TypeKeys(const char* keys);
+// A one-line field on parent at (x, y), 200 x 24, holding text with the
+// caret at its end and the focus: the field the user was typing into (the
+// focus back, the caret stays at the end).
+TEdit* TypingField(TWinControl* parent, int x, int y, const UnicodeString& text);
 // The mouse wheel where the pointer is (120 a notch, positive away from the user).
 void Wheel(int delta);
 // Another program takes the keyboard from the top-level window (keys go up
