@@ -34,7 +34,6 @@ void TProgressMsgForm::RestoreFocus() {
   const HWND focus = GetFocus();
   const bool lost = !focus || (HandleAllocated() && (focus == WindowHandle() || IsChild(WindowHandle(), focus)));
   if (!lost) return;
-  auto canTake = [](HWND h) { return h && IsWindow(h) && IsWindowVisible(h); };
   HWND target = focusAtStart_;
   // The operation began before the window manager gave the window its
   // focus back (a file dialog just closed): the control its form last
@@ -46,7 +45,7 @@ void TProgressMsgForm::RestoreFocus() {
   // A control inside a window that is disabled (by a dialog now) waits.
   for (HWND h = target; h; h = (GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD) ? GetParent(h) : nullptr)
     if (!IsWindowEnabled(h)) return;
-  if (canTake(target)) ::SetFocus(target);
+  if (target && IsWindow(target) && IsWindowVisible(target)) ::SetFocus(target);
 }
 
 void TProgressMsgForm::EnableOwner() {

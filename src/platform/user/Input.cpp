@@ -398,12 +398,10 @@ void UpdateInputGate() {
 // asks the operation to stop, and it (its release, its text) goes nowhere
 // else (UI thread).
 bool TakeEscape(const TMsg& m) {
-  if (inputHolds.empty() || !gateEscapeFrom.load() || !IsEscape(m) || !gateKeysWait.load()) return false;
-  if (RawKeyEvent(m) < gateEscapeFrom.load()) return false;
-  if (m.message == WM_KEYUP) {
-    if (!escapeTaken.exchange(false)) return false;
-    return true;
-  }
+  // Only the innermost hold, a keys hold with a cancel, sets escapeFrom.
+  const std::uint32_t escapeFrom = gateEscapeFrom.load();
+  if (!escapeFrom || !IsEscape(m) || RawKeyEvent(m) < escapeFrom) return false;
+  if (m.message == WM_KEYUP) return escapeTaken.exchange(false);
   escapeTaken = true;
   if (const BYTE slot = static_cast<BYTE>(m.lParam & 0xFF)) {
     std::lock_guard lock(textMutex);
